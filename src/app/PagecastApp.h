@@ -1,0 +1,15 @@
+// The application object.
+#pragma once
+
+#include "platform/WinApp.h"
+
+class CPagecastApp : public CWinApp {
+public:
+    CPagecastApp();
+
+    BOOL InitInstance() override;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+extern CPagecastApp theApp;

@@ -1,0 +1,57 @@
+#include "app/WorkingFolders.h"
+
+#include "platform/FileApi.h"
+#include "platform/Module.h"
+#include "platform/PathSeparator.h"
+
+#include <vector>
+
+std::wstring g_strAppDir;
+std::wstring g_strTempDir;
+
+namespace {
+
+// Paths have no fixed limit here: the buffer grows until the whole path fits.
+std::wstring GetModulePath() {
+    std::vector<wchar_t> buffer(MAX_PATH + 1, L'\0');
+    for (;;) {
+        const auto capacity = static_cast<DWORD>(buffer.size() - 1);
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), capacity);
+        if (length == 0)
+            return {};
+        if (length < capacity)
+            return std::wstring(buffer.data(), length);
+        buffer.assign(buffer.size() * 2, L'\0');
+    }
+}
+
+constexpr int kWriteAccess = 2;
+
+// An installed program's folder may not be writable: fall back to the user's own temporary
+// folder.
+void UseWritableTempFolder() {
+    if (_waccess(g_strTempDir.c_str(), kWriteAccess) == 0)
+        return;
+    wchar_t tempPath[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, tempPath);
+    if (length == 0 || length > MAX_PATH)
+        return;
+    g_strTempDir = std::wstring(tempPath) + L"Pagecast" + kPathSeparator;
+    CreateDirectoryW(g_strTempDir.c_str(), nullptr);
+}
+
+} // namespace
+
+std::wstring FolderOfPath(const std::wstring& path) {
+    const std::size_t separator = path.rfind(kPathSeparator);
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+void SetUpWorkingFoldersFor(const std::wstring& modulePath) {
+    g_strAppDir = FolderOfPath(modulePath);
+    g_strTempDir = g_strAppDir + L"Temp" + kPathSeparator;
+    CreateDirectoryW(g_strTempDir.c_str(), nullptr);
+    UseWritableTempFolder();
+}
+
+void SetUpWorkingFolders() { SetUpWorkingFoldersFor(GetModulePath()); }

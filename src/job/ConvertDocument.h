@@ -1,0 +1,10 @@
+// One conversion request: check it, export the document to PDF if needed, rasterise on request.
+#pragma once
+
+// Result codes of the job itself; other codes are passed on from the exporter or rasteriser.
+inline constexpr int kResultSourceMissing = 100;
+inline constexpr int kResultOutputFolderMissing = 101;
+inline constexpr int kResultDpiOutOfRange = 102;
+
+int ConvertDocument(const wchar_t* sourcePath, const wchar_t* outputFolder, bool wantPdf,
+                    bool wantPictures, int dpi);

@@ -1,0 +1,4 @@
+#include "office/OfficeExporters.h"
+
+// Not connected to an office application yet: every export fails without touching anything.
+int ConvertWordToPdf(const wchar_t*, const wchar_t*) { return -1; }

@@ -1,0 +1,13 @@
+// The common controls. Nothing needs registering here: the toolkit has its controls built in.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+inline constexpr DWORD ICC_WIN95_CLASSES = 0xFF;
+
+struct INITCOMMONCONTROLSEX {
+    DWORD dwSize;
+    DWORD dwICC;
+};
+
+inline BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }

@@ -1,0 +1,8 @@
+// How the platform's file functions turn a POSIX error into the thread's last-error code.
+#pragma once
+
+namespace platform {
+
+void SetLastErrorFromErrno(int error);
+
+} // namespace platform

@@ -1,0 +1,16 @@
+// Lossless conversion between wide text and the bytes of a file name, used inside the platform.
+//
+// File names on this platform are bytes, usually UTF-8. Bytes that are not valid UTF-8 are carried
+// through wide text as the code points U+DC80 to U+DCFF and turned back into the same bytes, so
+// that no existing file becomes unreachable.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string ToUtf8(std::wstring_view wide);
+std::wstring FromUtf8(std::string_view bytes);
+
+} // namespace platform

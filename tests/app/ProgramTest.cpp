@@ -1,0 +1,88 @@
+// The built program, run as another program runs it.
+#include "RunProgram.h"
+#include "ScopedTempDir.h"
+#include "TestPdf.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile((dir.path() / "three.pdf").string(), MakeTestPdf(3));
+        fs::create_directories(out());
+    }
+    fs::path out() const { return dir.path() / "out"; }
+    std::string pdf() const { return (dir.path() / "three.pdf").string(); }
+
+    ScopedTempDir dir;
+};
+
+TEST_F(ProgramTest, ExitCodesOfCommandLineMode) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const std::string missing = (dir.path() / "missing.pdf").string();
+    const Case cases[] = {
+        {{missing, out().string(), "1", "1", "150"}, 100},
+        {{pdf(), (dir.path() / "nowhere").string(), "1", "1", "150"}, 101},
+        {{pdf(), out().string(), "1", "1", "0"}, 102},
+        {{pdf(), out().string(), "1", "1", "abc"}, 102},
+        {{pdf(), out().string(), "1", "0", "150"}, 255},   // -1: a PDF without pictures
+        {{pdf(), out().string(), "yes", "", "150"}, 255},  // words and empty read as 0
+        {{"/etc/hostname", out().string(), "1", "1", "150"}, 255},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {PAGECAST_EXE};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = RunProgram(command);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[0] << " " << c.arguments[4];
+        EXPECT_EQ(run.standardOutput, "");
+    }
+    EXPECT_TRUE(fs::is_empty(out()));
+}
+
+TEST_F(ProgramTest, FiveOrMoreArgumentsConvertWithoutADisplay) {
+    for (const auto& extra : {std::vector<std::string>{}, {"ignored", "also ignored"}}) {
+        fs::remove_all(out());
+        fs::create_directories(out());
+        std::vector<std::string> command = {PAGECAST_EXE, pdf(), out().string(), "0", "-1", "36dpi"};
+        command.insert(command.end(), extra.begin(), extra.end());
+        const ProgramRun run = RunProgram(command, {"DISPLAY", "WAYLAND_DISPLAY"});
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(run.standardOutput, "") << "nothing on standard output";
+        EXPECT_EQ(run.standardError, "");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg"}));
+    }
+}
+
+TEST_F(ProgramTest, FewerArgumentsAskForTheDialog) {
+    const ProgramRun run =
+        RunProgram({PAGECAST_EXE, pdf(), out().string(), "1", "1"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
+        << run.standardError;
+    EXPECT_TRUE(fs::is_empty(out()));
+}
+
+TEST_F(ProgramTest, TempFolderIsMadeBesideTheExecutable) {
+    // A copy of the program in a folder of its own shows where it puts its Temp folder.
+    const fs::path copy = dir.path() / "bin" / "pagecast";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(PAGECAST_EXE, copy);
+    const ProgramRun run = RunProgram({copy.string(), pdf(), out().string(), "1", "1", "10"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(fs::is_directory(copy.parent_path() / "Temp"));
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+#include "Jpeg.h"
+
+namespace {
+
+int Byte(const std::string& bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
+
+int Word(const std::string& bytes, std::size_t i) { return Byte(bytes, i) << 8 | Byte(bytes, i + 1); }
+
+void ReadQuantisation(const std::string& bytes, std::size_t start, std::size_t end, JpegInfo& info) {
+    for (std::size_t i = start; i < end;) {
+        const bool sixteenBit = (Byte(bytes, i) >> 4) != 0;
+        ++i;
+        for (int k = 0; k < 64 && i < end; ++k) {
+            info.quantisation.push_back(sixteenBit ? Word(bytes, i) : Byte(bytes, i));
+            i += sixteenBit ? 2 : 1;
+        }
+    }
+}
+
+} // namespace
+
+JpegInfo ReadJpegInfo(const std::string& bytes) {
+    JpegInfo info;
+    if (bytes.size() < 4 || Byte(bytes, 0) != 0xFF || Byte(bytes, 1) != 0xD8)
+        return info;
+    for (std::size_t i = 2; i + 4 <= bytes.size();) {
+        if (Byte(bytes, i) != 0xFF)
+            return info;
+        const int marker = Byte(bytes, i + 1);
+        const std::size_t length = static_cast<std::size_t>(Word(bytes, i + 2));
+        const std::size_t body = i + 4;
+        if (body + length - 2 > bytes.size())
+            return info;
+        if (marker == 0xDB)
+            ReadQuantisation(bytes, body, body + length - 2, info);
+        if (marker >= 0xC0 && marker <= 0xC3) {
+            info.height = Word(bytes, body + 1);
+            info.width = Word(bytes, body + 3);
+            info.valid = true;
+        }
+        if (marker == 0xDA)
+            break;
+        i = body + length - 2;
+    }
+    return info;
+}

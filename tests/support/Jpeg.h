@@ -1,0 +1,15 @@
+// What a test needs to know of a JPEG file: its size and its quantisation tables.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct JpegInfo {
+    bool valid = false;
+    int width = 0;
+    int height = 0;
+    // Every entry of every quantisation table; all 1 at quality 100.
+    std::vector<int> quantisation;
+};
+
+JpegInfo ReadJpegInfo(const std::string& bytes);

@@ -1,0 +1,25 @@
+#include "ScopedTempDir.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+ScopedTempDir::ScopedTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pagecast-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+ScopedTempDir::~ScopedTempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::wstring ScopedTempDir::folder() const { return Wide(m_path) + L"/"; }
+
+std::wstring ScopedTempDir::file(const std::string& name) const { return Wide(m_path / name); }
+
+std::wstring Wide(const std::filesystem::path& path) { return path.wstring(); }

@@ -1,0 +1,23 @@
+// A fresh folder for one test, removed with everything in it when the test ends.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+class ScopedTempDir {
+public:
+    ScopedTempDir();
+    ~ScopedTempDir();
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    // The folder as the program writes folders: wide, ending in a separator.
+    std::wstring folder() const;
+    std::wstring file(const std::string& name) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::wstring Wide(const std::filesystem::path& path);

@@ -1,0 +1,93 @@
+#include "TestPdf.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return text;
+}
+
+std::string PageContent(int page, const TestPdfPage& size) {
+    std::ostringstream content;
+    content << "0.2 0.4 0.8 rg 36 36 " << Number(size.widthPoints - 72) << " "
+            << Number(size.heightPoints - 72) << " re f\n"
+            << "1 1 1 rg BT /F1 48 Tf 72 " << Number(size.heightPoints / 2) << " Td (Page "
+            << page << ") Tj ET\n";
+    return content.str();
+}
+
+// Objects in order: the font, each page's content and page, the page tree, the catalogue last,
+// so that a cut before the catalogue leaves a file with every page but no way into them.
+struct PdfWriter {
+    std::string bytes = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets;
+
+    int Add(const std::string& body) {
+        offsets.push_back(bytes.size());
+        const int number = static_cast<int>(offsets.size());
+        bytes += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+        return number;
+    }
+};
+
+std::string Build(int pages, TestPdfPage size, bool truncate) {
+    PdfWriter pdf;
+    const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int pageCount = pages;
+    // Page tree number is known in advance: font, then two objects per page, then the tree.
+    const int tree = 1 + 2 * pageCount + 1;
+    std::string kids;
+    for (int page = 1; page <= pageCount; ++page) {
+        const std::string content = PageContent(page, size);
+        const int stream = pdf.Add("<< /Length " + std::to_string(content.size()) +
+                                   " >>\nstream\n" + content + "endstream");
+        const int object = pdf.Add(
+            "<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 " +
+            Number(size.widthPoints) + " " + Number(size.heightPoints) +
+            "] /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >> /Contents " +
+            std::to_string(stream) + " 0 R >>");
+        kids += std::to_string(object) + " 0 R ";
+    }
+    pdf.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
+    if (truncate)
+        return pdf.bytes;
+    const int catalog = pdf.Add("<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+    const std::size_t xref = pdf.bytes.size();
+    char entry[32];
+    pdf.bytes += "xref\n0 " + std::to_string(pdf.offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : pdf.offsets) {
+        std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
+        pdf.bytes += entry;
+    }
+    pdf.bytes += "trailer\n<< /Size " + std::to_string(pdf.offsets.size() + 1) + " /Root " +
+                 std::to_string(catalog) + " 0 R >>\nstartxref\n" + std::to_string(xref) +
+                 "\n%%EOF\n";
+    return pdf.bytes;
+}
+
+} // namespace
+
+std::string MakeTestPdf(int pages, TestPdfPage size) { return Build(pages, size, false); }
+
+std::string MakeTruncatedPdf(int pages) { return Build(pages, {}, true); }
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}

@@ -1,0 +1,16 @@
+// Small PDF documents made on the spot for tests, benchmarks and the example.
+#pragma once
+
+#include <string>
+
+struct TestPdfPage {
+    double widthPoints = 612;
+    double heightPoints = 792;
+};
+
+// A valid PDF of `pages` pages of the given size, each showing its number.
+std::string MakeTestPdf(int pages, TestPdfPage size = {});
+// The same document cut off before its catalogue and cross-reference table.
+std::string MakeTruncatedPdf(int pages);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
