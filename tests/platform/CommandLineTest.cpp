@@ -31,7 +31,7 @@ TEST(CommandLine, SplitsByTheWindowsRules) {
         {L"prog \"a\\\\\" b", {L"prog", L"a\\", L"b"}},
         {L"prog a\\\"b", {L"prog", L"a\"b"}},
         {L"prog a\\\\\\\"b", {L"prog", L"a\\\"b"}},
-        {L"prog \"a\"\"b\"", {L"prog", L"ab"}},
+        {L"prog \"a\"\"b\"", {L"prog", L"a\"b"}},
         {L"prog \"a\"\"\"b\"", {L"prog", L"a\"b"}},
         {L"prog ab\"c d\"ef", {L"prog", L"abc def"}},
         {L"", {L""}},

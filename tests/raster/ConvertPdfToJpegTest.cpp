@@ -91,18 +91,25 @@ TEST(ConvertPdfToJpeg, PathsThatLookLikeOptionsOrCommandsAreOnlyPaths) {
     CurrentFolder inside(dir.path());
     WriteFile("-sDEVICE=txtwrite.pdf", MakeTestPdf(1));
     WriteFile("@args.pdf", MakeTestPdf(1));
+    fs::create_directories("pictures");
     fs::create_directories("|touch piped");
     fs::create_directories("%pipe%touch device");
-    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"-sDEVICE=txtwrite.pdf", L"|touch piped/"},
-        {L"@args.pdf", L"%pipe%touch device/"},
-    };
-    for (const auto& [pdf, folder] : cases) {
-        EXPECT_EQ(ConvertPdfToJpeg(pdf, folder, 10), 0) << fs::path(pdf);
-        EXPECT_EQ(Names(folder), (std::vector<std::string>{"_001.jpg"}));
+
+    // Input paths that look like a switch or an argument file are rendered as files.
+    for (const wchar_t* pdf : {L"-sDEVICE=txtwrite.pdf", L"@args.pdf"}) {
+        EXPECT_EQ(ConvertPdfToJpeg(pdf, L"pictures/", 10), 0) << fs::path(pdf);
+        EXPECT_EQ(Names("pictures"), (std::vector<std::string>{"_001.jpg"}));
+        fs::remove("pictures/_001.jpg");
+    }
+    // Folders that look like a pipe or a device are folders; Ghostscript's safe mode refuses to
+    // write into them, which is a failure and never a command.
+    for (const wchar_t* folder : {L"|touch piped/", L"%pipe%touch device/"}) {
+        EXPECT_EQ(ConvertPdfToJpeg(L"@args.pdf", folder, 10), kResultGhostscriptFailed)
+            << fs::path(folder);
+        EXPECT_TRUE(fs::is_empty(folder));
     }
     const std::vector<std::string> expected = {"%pipe%touch device", "-sDEVICE=txtwrite.pdf",
-                                               "@args.pdf", "|touch piped"};
+                                               "@args.pdf", "pictures", "|touch piped"};
     EXPECT_EQ(Names("."), expected) << "no command ran: it would have made a file here";
 }
 

@@ -1,5 +1,7 @@
 #include "ScopedTempDir.h"
 
+#include "platform/Utf8.h"
+
 #include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
@@ -22,4 +24,5 @@ std::wstring ScopedTempDir::folder() const { return Wide(m_path) + L"/"; }
 
 std::wstring ScopedTempDir::file(const std::string& name) const { return Wide(m_path / name); }
 
-std::wstring Wide(const std::filesystem::path& path) { return path.wstring(); }
+// The program's own conversion: std::filesystem would follow the locale, which may not be UTF-8.
+std::wstring Wide(const std::filesystem::path& path) { return platform::FromUtf8(path.string()); }
