@@ -14,7 +14,9 @@ BEGIN_MESSAGE_MAP(CPagecastApp, CWinApp)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-CPagecastApp::CPagecastApp() { m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART; }
+CPagecastApp::CPagecastApp() {
+    m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART;
+}
 
 CPagecastApp theApp;
 

@@ -54,4 +54,6 @@ void SetUpWorkingFoldersFor(const std::wstring& modulePath) {
     UseWritableTempFolder();
 }
 
-void SetUpWorkingFolders() { SetUpWorkingFoldersFor(GetModulePath()); }
+void SetUpWorkingFolders() {
+    SetUpWorkingFoldersFor(GetModulePath());
+}

@@ -1,4 +1,6 @@
 #include "office/OfficeExporters.h"
 
 // Not connected to an office application yet: every export fails without touching anything.
-int ConvertExcelToPdf(const wchar_t*, const wchar_t*) { return -1; }
+int ConvertExcelToPdf(const wchar_t*, const wchar_t*) {
+    return -1;
+}

@@ -4,7 +4,9 @@ namespace {
 thread_local int t_apartmentDepth = 0;
 }
 
-HRESULT CoInitialize(LPVOID) { return t_apartmentDepth++ == 0 ? S_OK : S_FALSE; }
+HRESULT CoInitialize(LPVOID) {
+    return t_apartmentDepth++ == 0 ? S_OK : S_FALSE;
+}
 
 void CoUninitialize() {
     if (t_apartmentDepth > 0)
@@ -12,5 +14,7 @@ void CoUninitialize() {
 }
 
 namespace platform {
-int ComApartmentDepth() { return t_apartmentDepth; }
+int ComApartmentDepth() {
+    return t_apartmentDepth;
+}
 } // namespace platform

@@ -10,4 +10,6 @@ struct INITCOMMONCONTROLSEX {
     DWORD dwICC;
 };
 
-inline BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
+inline BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) {
+    return TRUE;
+}

@@ -11,7 +11,9 @@ namespace {
 
 std::wstring g_commandLine;
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
 
 bool NeedsQuotes(const std::wstring& argument) {
     return argument.empty() || argument.find_first_of(L" \t\n\v\"") != std::wstring::npos;
@@ -104,7 +106,9 @@ void SplitArguments(const wchar_t* s, std::vector<std::wstring>& arguments) {
 
 } // namespace
 
-LPWSTR GetCommandLineW() { return g_commandLine.data(); }
+LPWSTR GetCommandLineW() {
+    return g_commandLine.data();
+}
 
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* numArgs) {
     if (numArgs == nullptr) {

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string Native(LPCWSTR path) { return platform::ToUtf8(path == nullptr ? L"" : path); }
+std::string Native(LPCWSTR path) {
+    return platform::ToUtf8(path == nullptr ? L"" : path);
+}
 
 BOOL Fail() {
     platform::SetLastErrorFromErrno(errno);
@@ -21,9 +23,9 @@ BOOL Fail() {
 // FILETIME counts 100-nanosecond intervals since 1601-01-01.
 FILETIME ToFileTime(const timespec& t) {
     constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
-    const std::uint64_t ticks = (static_cast<std::uint64_t>(t.tv_sec) + kSecondsFrom1601To1970) *
-                                    10000000ULL +
-                                static_cast<std::uint64_t>(t.tv_nsec) / 100U;
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(t.tv_sec) + kSecondsFrom1601To1970) * 10000000ULL +
+        static_cast<std::uint64_t>(t.tv_nsec) / 100U;
     return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
@@ -66,8 +68,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWOR
         return INVALID_HANDLE_VALUE;
     }
     const int mode = (access & GENERIC_READ) != 0 && (access & GENERIC_WRITE) != 0 ? O_RDWR
-                     : (access & GENERIC_WRITE) != 0                             ? O_WRONLY
-                                                                                 : O_RDONLY;
+                     : (access & GENERIC_WRITE) != 0                               ? O_WRONLY
+                                                                                   : O_RDONLY;
     const int fd = ::open(Native(path).c_str(), mode | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST)

@@ -6,7 +6,9 @@ struct ResourceModule {};
 ResourceModule g_programResources;
 } // namespace
 
-HINSTANCE AfxGetResourceHandle() { return reinterpret_cast<HINSTANCE>(&g_programResources); }
+HINSTANCE AfxGetResourceHandle() {
+    return reinterpret_cast<HINSTANCE>(&g_programResources);
+}
 
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
     const auto id = reinterpret_cast<ULONG_PTR>(lpIconName);

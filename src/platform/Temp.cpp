@@ -19,8 +19,8 @@ namespace {
 
 std::string SystemTempFolder() {
     const char* fromEnvironment = std::getenv("TMPDIR");
-    std::string folder = fromEnvironment != nullptr && *fromEnvironment == '/' ? fromEnvironment
-                                                                                : "/tmp";
+    std::string folder =
+        fromEnvironment != nullptr && *fromEnvironment == '/' ? fromEnvironment : "/tmp";
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;

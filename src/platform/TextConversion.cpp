@@ -15,7 +15,8 @@ template <class Char> std::basic_string_view<Char> SourceText(const Char* text, 
     return {text, std::char_traits<Char>::length(text) + 1};
 }
 
-template <class Char> int CopyOut(const std::basic_string<Char>& converted, Char* out, int outSize) {
+template <class Char>
+int CopyOut(const std::basic_string<Char>& converted, Char* out, int outSize) {
     const auto needed = static_cast<int>(converted.size());
     if (outSize == 0)
         return needed;

@@ -7,18 +7,26 @@ CWinApp* g_app = nullptr;
 int g_exitCode = 0;
 } // namespace
 
-CWinApp::CWinApp(LPCWSTR lpszAppName) : m_pszAppName(lpszAppName) { g_app = this; }
+CWinApp::CWinApp(LPCWSTR lpszAppName) : m_pszAppName(lpszAppName) {
+    g_app = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_app == this)
         g_app = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
-int CWinApp::ExitInstance() { return g_exitCode; }
+int CWinApp::ExitInstance() {
+    return g_exitCode;
+}
 
-void CWinApp::SetRegistryKey(LPCWSTR lpszRegistryKey) { m_pszRegistryKey = lpszRegistryKey; }
+void CWinApp::SetRegistryKey(LPCWSTR lpszRegistryKey) {
+    m_pszRegistryKey = lpszRegistryKey;
+}
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const {
     return LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
@@ -30,9 +38,13 @@ void CWinApp::OnHelp() {}
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
-void AfxPostQuitMessage(int nExitCode) { g_exitCode = nExitCode; }
+void AfxPostQuitMessage(int nExitCode) {
+    g_exitCode = nExitCode;
+}
 
 void AfxEnableControlContainer() {}
 

@@ -47,7 +47,8 @@ GhostscriptArguments BuildGhostscriptArguments(const wchar_t* pdfPath, const wch
 
     const std::string pdf = SafeInputPath(WideToAnsi(pdfPath));
     const std::string folder = SafeOutputFolder(WideToAnsi(outputFolder));
-    return {"pdf2img",  "-dNOPAUSE", "-dBATCH",  "-sDEVICE=jpeg",
-            quality,    "-dSAFER",   resolution, "-sOutputFile=" + DoublePercents(folder) + "_%03d.jpg",
-            pdf};
+    return {
+        "pdf2img", "-dNOPAUSE", "-dBATCH",  "-sDEVICE=jpeg",
+        quality,   "-dSAFER",   resolution, "-sOutputFile=" + DoublePercents(folder) + "_%03d.jpg",
+        pdf};
 }

@@ -33,8 +33,8 @@ TEST_F(ProgramTest, ExitCodesOfCommandLineMode) {
         {{pdf(), (dir.path() / "nowhere").string(), "1", "1", "150"}, 101},
         {{pdf(), out().string(), "1", "1", "0"}, 102},
         {{pdf(), out().string(), "1", "1", "abc"}, 102},
-        {{pdf(), out().string(), "1", "0", "150"}, 255},   // -1: a PDF without pictures
-        {{pdf(), out().string(), "yes", "", "150"}, 255},  // words and empty read as 0
+        {{pdf(), out().string(), "1", "0", "150"}, 255},  // -1: a PDF without pictures
+        {{pdf(), out().string(), "yes", "", "150"}, 255}, // words and empty read as 0
         {{"/etc/hostname", out().string(), "1", "1", "150"}, 255},
     };
     for (const auto& c : cases) {
@@ -51,7 +51,8 @@ TEST_F(ProgramTest, FiveOrMoreArgumentsConvertWithoutADisplay) {
     for (const auto& extra : {std::vector<std::string>{}, {"ignored", "also ignored"}}) {
         fs::remove_all(out());
         fs::create_directories(out());
-        std::vector<std::string> command = {PAGECAST_EXE, pdf(), out().string(), "0", "-1", "36dpi"};
+        std::vector<std::string> command = {PAGECAST_EXE, pdf(), out().string(),
+                                            "0",          "-1",  "36dpi"};
         command.insert(command.end(), extra.begin(), extra.end());
         const ProgramRun run = RunProgram(command, {"DISPLAY", "WAYLAND_DISPLAY"});
         EXPECT_EQ(run.exitCode, 0) << run.standardError;

@@ -8,7 +8,8 @@ namespace {
 TEST(TextConversion, AnsiCodePageIsUtf8WithTheTerminatorCounted) {
     const wchar_t* text = L"Bericht über 报告";
     const int needed = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    const std::string expected = "Bericht \xC3\xBC" "ber \xE6\x8A\xA5\xE5\x91\x8A";
+    const std::string expected = "Bericht \xC3\xBC"
+                                 "ber \xE6\x8A\xA5\xE5\x91\x8A";
     ASSERT_EQ(needed, static_cast<int>(expected.size()) + 1);
     std::string buffer(static_cast<std::size_t>(needed), 'x');
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, text, -1, buffer.data(), needed, nullptr, nullptr),
@@ -20,8 +21,8 @@ TEST(TextConversion, AnsiCodePageIsUtf8WithTheTerminatorCounted) {
 }
 
 TEST(TextConversion, FileNameBytesSurviveTheRoundTrip) {
-    const std::string names[] = {"plain", "caf\xC3\xA9", "latin1-\xE9t\xE9", "\xFF\xFE", "\xED\xA0\x80",
-                                 "cut-\xE6\x8A"};
+    const std::string names[] = {"plain",    "caf\xC3\xA9",  "latin1-\xE9t\xE9",
+                                 "\xFF\xFE", "\xED\xA0\x80", "cut-\xE6\x8A"};
     for (const auto& name : names)
         EXPECT_EQ(platform::ToUtf8(platform::FromUtf8(name)), name);
 }

@@ -39,16 +39,17 @@ TEST(ConvertPdfToJpeg, EveryPageAtTheRequestedResolutionAndFullQuality) {
     for (const int dpi : {72, 150}) {
         ScopedTempDir out;
         ASSERT_EQ(ConvertPdfToJpeg(dir.file("three.pdf").c_str(), out.folder().c_str(), dpi), 0);
-        ASSERT_EQ(Names(out.path()), (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg"}));
+        ASSERT_EQ(Names(out.path()),
+                  (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg"}));
         for (const auto& name : Names(out.path())) {
             const JpegInfo jpeg = ReadJpegInfo(ReadFile((out.path() / name).string()));
             ASSERT_TRUE(jpeg.valid) << name;
             EXPECT_EQ(jpeg.width, 612 * dpi / 72);
             EXPECT_EQ(jpeg.height, 792 * dpi / 72);
             ASSERT_FALSE(jpeg.quantisation.empty());
-            EXPECT_TRUE(std::all_of(jpeg.quantisation.begin(), jpeg.quantisation.end(),
-                                    [](int q) { return q == 1; }))
-                << "quality 100 quantises with ones";
+            EXPECT_TRUE(std::all_of(jpeg.quantisation.begin(), jpeg.quantisation.end(), [](int q) {
+                return q == 1;
+            })) << "quality 100 quantises with ones";
         }
     }
 }

@@ -6,9 +6,15 @@
 namespace {
 
 TEST(GhostscriptArguments, WorkedExample) {
-    const GhostscriptArguments expected = {
-        "pdf2img", "-dNOPAUSE", "-dBATCH", "-sDEVICE=jpeg", "-dJPEGQ=100", "-dSAFER", "-r150",
-        "-sOutputFile=/pictures/_%03d.jpg", "/reports/Q3 summary.pdf"};
+    const GhostscriptArguments expected = {"pdf2img",
+                                           "-dNOPAUSE",
+                                           "-dBATCH",
+                                           "-sDEVICE=jpeg",
+                                           "-dJPEGQ=100",
+                                           "-dSAFER",
+                                           "-r150",
+                                           "-sOutputFile=/pictures/_%03d.jpg",
+                                           "/reports/Q3 summary.pdf"};
     EXPECT_EQ(BuildGhostscriptArguments(L"/reports/Q3 summary.pdf", L"/pictures/", 150), expected);
 }
 
@@ -50,7 +56,8 @@ TEST(WideToAnsi, NarrowsToTheAnsiCodePage) {
     EXPECT_EQ(WideToAnsi(nullptr), "");
     EXPECT_EQ(WideToAnsi(L""), "");
     EXPECT_EQ(WideToAnsi(L"plain"), "plain");
-    EXPECT_EQ(WideToAnsi(L"Größe 报告"), "Gr\xC3\xB6\xC3\x9F" "e \xE6\x8A\xA5\xE5\x91\x8A");
+    EXPECT_EQ(WideToAnsi(L"Größe 报告"), "Gr\xC3\xB6\xC3\x9F"
+                                         "e \xE6\x8A\xA5\xE5\x91\x8A");
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 
 namespace {
 
-int Byte(const std::string& bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
+int Byte(const std::string& bytes, std::size_t i) {
+    return static_cast<unsigned char>(bytes[i]);
+}
 
-int Word(const std::string& bytes, std::size_t i) { return Byte(bytes, i) << 8 | Byte(bytes, i + 1); }
+int Word(const std::string& bytes, std::size_t i) {
+    return Byte(bytes, i) << 8 | Byte(bytes, i + 1);
+}
 
-void ReadQuantisation(const std::string& bytes, std::size_t start, std::size_t end, JpegInfo& info) {
+void ReadQuantisation(const std::string& bytes, std::size_t start, std::size_t end,
+                      JpegInfo& info) {
     for (std::size_t i = start; i < end;) {
         const bool sixteenBit = (Byte(bytes, i) >> 4) != 0;
         ++i;

@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 ScopedTempDir::ScopedTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagecast-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pagecast-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
@@ -20,9 +21,15 @@ ScopedTempDir::~ScopedTempDir() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
-std::wstring ScopedTempDir::folder() const { return Wide(m_path) + L"/"; }
+std::wstring ScopedTempDir::folder() const {
+    return Wide(m_path) + L"/";
+}
 
-std::wstring ScopedTempDir::file(const std::string& name) const { return Wide(m_path / name); }
+std::wstring ScopedTempDir::file(const std::string& name) const {
+    return Wide(m_path / name);
+}
 
 // The program's own conversion: std::filesystem would follow the locale, which may not be UTF-8.
-std::wstring Wide(const std::filesystem::path& path) { return platform::FromUtf8(path.string()); }
+std::wstring Wide(const std::filesystem::path& path) {
+    return platform::FromUtf8(path.string());
+}

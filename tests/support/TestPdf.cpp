@@ -18,8 +18,8 @@ std::string PageContent(int page, const TestPdfPage& size) {
     std::ostringstream content;
     content << "0.2 0.4 0.8 rg 36 36 " << Number(size.widthPoints - 72) << " "
             << Number(size.heightPoints - 72) << " re f\n"
-            << "1 1 1 rg BT /F1 48 Tf 72 " << Number(size.heightPoints / 2) << " Td (Page "
-            << page << ") Tj ET\n";
+            << "1 1 1 rg BT /F1 48 Tf 72 " << Number(size.heightPoints / 2) << " Td (Page " << page
+            << ") Tj ET\n";
     return content.str();
 }
 
@@ -48,11 +48,11 @@ std::string Build(int pages, TestPdfPage size, bool truncate) {
         const std::string content = PageContent(page, size);
         const int stream = pdf.Add("<< /Length " + std::to_string(content.size()) +
                                    " >>\nstream\n" + content + "endstream");
-        const int object = pdf.Add(
-            "<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 " +
-            Number(size.widthPoints) + " " + Number(size.heightPoints) +
-            "] /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >> /Contents " +
-            std::to_string(stream) + " 0 R >>");
+        const int object =
+            pdf.Add("<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 " +
+                    Number(size.widthPoints) + " " + Number(size.heightPoints) +
+                    "] /Resources << /Font << /F1 " + std::to_string(font) +
+                    " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>");
         kids += std::to_string(object) + " 0 R ";
     }
     pdf.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
@@ -74,9 +74,13 @@ std::string Build(int pages, TestPdfPage size, bool truncate) {
 
 } // namespace
 
-std::string MakeTestPdf(int pages, TestPdfPage size) { return Build(pages, size, false); }
+std::string MakeTestPdf(int pages, TestPdfPage size) {
+    return Build(pages, size, false);
+}
 
-std::string MakeTruncatedPdf(int pages) { return Build(pages, {}, true); }
+std::string MakeTruncatedPdf(int pages) {
+    return Build(pages, {}, true);
+}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
