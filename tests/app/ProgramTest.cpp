@@ -76,14 +76,20 @@ TEST_F(ProgramTest, FewerArgumentsAskForTheDialog) {
     EXPECT_TRUE(fs::is_empty(out()));
 }
 
-TEST_F(ProgramTest, TempFolderIsMadeBesideTheExecutable) {
-    // A copy of the program in a folder of its own shows where it puts its Temp folder.
-    const fs::path copy = dir.path() / "bin" / "pagecast";
-    fs::create_directories(copy.parent_path());
-    fs::copy_file(PAGECAST_EXE, copy);
-    const ProgramRun run = RunProgram({copy.string(), pdf(), out().string(), "1", "1", "10"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(fs::is_directory(copy.parent_path() / "Temp"));
+TEST_F(ProgramTest, TempFolderIsMadeBesideTheExecutableHoweverLongItsPath) {
+    // Copies of the program in folders of their own show where it puts its Temp folder; the
+    // second path is longer than the 260 characters that Windows paths were once limited to.
+    const fs::path shortFolder = dir.path() / "bin";
+    const fs::path longFolder = dir.path() / std::string(120, 'a') / std::string(120, 'b') / "bin";
+    for (const fs::path& folder : {shortFolder, longFolder}) {
+        const fs::path copy = folder / "pagecast";
+        fs::create_directories(folder);
+        fs::copy_file(PAGECAST_EXE, copy);
+        const ProgramRun run = RunProgram({copy.string(), pdf(), out().string(), "1", "1", "10"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(fs::is_directory(folder / "Temp")) << copy.string().size();
+    }
+    EXPECT_GT(longFolder.string().size(), 260u);
 }
 
 } // namespace
