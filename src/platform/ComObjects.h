@@ -1,0 +1,37 @@
+// Creating automation objects by ProgID, from the servers that the machine has registered.
+#pragma once
+
+#include "platform/Dispatch.h"
+
+#include <functional>
+
+inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
+inline constexpr DWORD CLSCTX_ALL = 0x17;
+
+// The class registered under a ProgID, matched without regard to case; REGDB_E_CLASSNOTREG or
+// CO_E_CLASSSTRING when there is none.
+HRESULT CLSIDFromProgID(LPCWSTR lpszProgID, CLSID* pclsid);
+// Creates a new object of the class. A server that lives in a module is loaded on first use; a
+// module that cannot be loaded gives CO_E_SERVER_EXEC_FAILURE.
+HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
+                         LPVOID* ppv);
+
+namespace platform {
+
+using AutomationServerFactory = std::function<HRESULT(IDispatch** created)>;
+
+// Registers a server under a ProgID for as long as the registration lives, ahead of anything
+// registered earlier under the same ProgID. Tests put their own servers in place this way.
+class AutomationServerRegistration {
+public:
+    AutomationServerRegistration(LPCWSTR progId, AutomationServerFactory factory);
+    ~AutomationServerRegistration();
+    AutomationServerRegistration(const AutomationServerRegistration&) = delete;
+    AutomationServerRegistration& operator=(const AutomationServerRegistration&) = delete;
+
+private:
+    DWORD m_cookie;
+};
+
+} // namespace platform

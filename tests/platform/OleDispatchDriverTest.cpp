@@ -1,0 +1,91 @@
+#include "platform/OleDispatchDriver.h"
+#include "platform/OleVariant.h"
+
+#include "office/RecordingServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OleDispatchDriver, CreationFailsQuietlyForAnUnknownProgId) {
+    COleDispatchDriver driver;
+    COleException error(S_OK);
+    EXPECT_FALSE(driver.CreateDispatch(L"Nobody.Application", &error));
+    EXPECT_EQ(error.m_sc, CO_E_CLASSSTRING);
+    EXPECT_EQ(driver.m_lpDispatch, nullptr);
+}
+
+TEST(OleDispatchDriver, ProgIdIsMatchedWithoutRegardToCase) {
+    RecordingServer server(L"Powerpoint.Application");
+    {
+        COleDispatchDriver driver;
+        EXPECT_TRUE(driver.CreateDispatch(L"POWERPOINT.application"));
+    }
+    EXPECT_EQ(server.Log(), (std::vector<std::wstring>{L"create", L"release app"}));
+}
+
+TEST(OleDispatchDriver, EachTypeByteSendsItsKindOfValue) {
+    RecordingServer server(L"Test.Application");
+    {
+        COleDispatchDriver driver;
+        ASSERT_TRUE(driver.CreateDispatch(L"Test.Application"));
+        COleVariant five(SHORT{5});
+        driver.InvokeHelper(0x10, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                            VTS_I4 VTS_BSTR VTS_BOOL VTS_VARIANT VTS_PVARIANT, 7L, L"text", TRUE,
+                            &five, &five);
+        driver.InvokeHelper(0x11, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_BOOL, 0);
+        driver.InvokeHelper(0x12, DISPATCH_PROPERTYGET, VT_EMPTY, nullptr, nullptr);
+        EXPECT_EQ(five.vt, VT_I2) << "a variant sent by value stays the caller's";
+    }
+    const std::vector<std::wstring> expected = {
+        L"create", L"app method 0x10 [I4:7, BSTR:text, BOOL:-1, I2:5, &I2:5]",
+        L"app put 0x11 [BOOL:0]", L"app get 0x12 []", L"release app"};
+    EXPECT_EQ(server.Log(), expected);
+}
+
+TEST(OleDispatchDriver, ReturnedObjectBelongsToTheCaller) {
+    RecordingServer server(L"Test.Application");
+    server.Returns(L"app", 0x20, L"child");
+    COleDispatchDriver app;
+    ASSERT_TRUE(app.CreateDispatch(L"Test.Application"));
+    LPDISPATCH child = nullptr;
+    app.InvokeHelper(0x20, DISPATCH_PROPERTYGET, VT_DISPATCH, &child, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(server.LiveObjects(), 2);
+    COleDispatchDriver childDriver;
+    childDriver.AttachDispatch(child);
+    childDriver.ReleaseDispatch();
+    childDriver.ReleaseDispatch(); // nothing happens on an empty driver
+    app.ReleaseDispatch();
+    EXPECT_EQ(server.LiveObjects(), 0);
+}
+
+TEST(OleDispatchDriver, FailuresThrowTheFrameworksExceptions) {
+    RecordingServer server(L"Test.Application");
+    server.Fails(L"app", 1, DISP_E_EXCEPTION);
+    server.Fails(L"app", 2, DISP_E_BADPARAMCOUNT);
+    COleDispatchDriver app;
+    ASSERT_TRUE(app.CreateDispatch(L"Test.Application"));
+    try {
+        app.InvokeHelper(1, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const COleDispatchException& e) {
+        EXPECT_EQ(e.m_strDescription, L"refused by the test");
+    }
+    try {
+        app.InvokeHelper(2, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const COleException& e) {
+        EXPECT_EQ(e.m_sc, DISP_E_BADPARAMCOUNT);
+    }
+}
+
+TEST(OleDispatchDriver, EmptyDriverDoesNothingAndLeavesTheSlot) {
+    COleDispatchDriver empty;
+    auto* untouched = reinterpret_cast<LPDISPATCH>(0x1234);
+    LPDISPATCH slot = untouched;
+    empty.InvokeHelper(6, DISPATCH_PROPERTYGET, VT_DISPATCH, &slot, nullptr);
+    EXPECT_EQ(slot, untouched);
+}
+
+} // namespace
