@@ -2,7 +2,7 @@
 // arguments do not match the type bytes of the call.
 #include "platform/OleDispatchDriver.h"
 
-void Call(COleDispatchDriver& driver, VARIANT* variant) {
+void Call(COleDispatchDriver& driver, [[maybe_unused]] VARIANT* variant) {
 #if MISMATCH_CASE == 0
     driver.InvokeHelper(1, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_I4 VTS_BSTR VTS_PVARIANT, 1,
                         L"text", variant);

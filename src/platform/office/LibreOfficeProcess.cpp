@@ -1,0 +1,129 @@
+#include "platform/office/LibreOfficeProcess.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace platform::office {
+namespace {
+
+std::atomic<int> g_processCounter{0};
+
+std::string PipeName() {
+    return "pagecast-" + std::to_string(::getpid()) + "-" +
+           std::to_string(g_processCounter.fetch_add(1)) + "-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+// A file URL for a folder path: every byte but the plain ones is percent-encoded.
+std::string FileUrl(const std::string& path) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' ||
+                           c == '.' || c == '~';
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecLibreOffice(pid_t parent, char* const* argv) {
+    // LibreOffice must not outlive us, however we end.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    // Standard streams of its own: an inherited pipe would stay open after we have ended.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0)
+        ::_exit(127);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::syscall(SYS_close_range, 3U, ~0U, 0U);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execv(kLibreOfficeProgram, argv);
+    ::_exit(127);
+}
+
+} // namespace
+
+LibreOfficeProcess::~LibreOfficeProcess() { WaitOrKill(std::chrono::milliseconds(0)); }
+
+bool LibreOfficeProcess::Start(const std::string& profileFolder) {
+    if (::access(kLibreOfficeProgram, X_OK) != 0 || profileFolder.empty())
+        return false;
+    const std::string pipe = PipeName();
+    m_connectionUrl = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
+    std::vector<std::string> arguments = {
+        kLibreOfficeProgram,
+        "--headless",
+        "--invisible",
+        "--norestore",
+        "--nolockcheck",
+        "--nologo",
+        "--nodefault",
+        "-env:UserInstallation=" + FileUrl(profileFolder),
+        "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext",
+    };
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+        ExecLibreOffice(parent, argv.data());
+    m_pid = pid;
+    return true;
+}
+
+bool LibreOfficeProcess::HasExited(int* exitStatus) {
+    if (m_pid < 0)
+        return true;
+    int status = 0;
+    const pid_t reaped = ::waitpid(m_pid, &status, WNOHANG);
+    if (reaped == 0)
+        return false;
+    if (exitStatus != nullptr)
+        *exitStatus = reaped == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_pid = -1;
+    return true;
+}
+
+void LibreOfficeProcess::WaitOrKill(std::chrono::milliseconds grace) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (!HasExited()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            m_pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace platform::office

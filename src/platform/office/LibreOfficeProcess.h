@@ -1,0 +1,35 @@
+// One soffice.bin process of our own, listening for a UNO connection on a private pipe.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+
+namespace platform::office {
+
+class LibreOfficeProcess {
+public:
+    LibreOfficeProcess() = default;
+    // Ends the process if it still runs, and reaps it.
+    ~LibreOfficeProcess();
+    LibreOfficeProcess(const LibreOfficeProcess&) = delete;
+    LibreOfficeProcess& operator=(const LibreOfficeProcess&) = delete;
+
+    // Starts soffice.bin with the profile folder; false when it cannot be started.
+    bool Start(const std::string& profileFolder);
+    // The UNO connection string that reaches the process.
+    const std::string& ConnectionUrl() const { return m_connectionUrl; }
+    // True once the process has ended; its exit status, or -1 for a signal, in exitStatus.
+    bool HasExited(int* exitStatus = nullptr);
+    // Waits up to the grace time for the process to end by itself, then kills it; always reaps.
+    void WaitOrKill(std::chrono::milliseconds grace);
+
+private:
+    pid_t m_pid = -1;
+    std::string m_connectionUrl;
+};
+
+// Where LibreOffice's program lives; LibreOffice is not installed when it is missing.
+inline constexpr const char* kLibreOfficeProgram = "/usr/lib/libreoffice/program/soffice.bin";
+
+} // namespace platform::office

@@ -1,0 +1,71 @@
+#include "platform/office/ProfileSlot.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::office {
+namespace {
+
+std::string CacheFolder() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache == '/')
+        return cache;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home != '/') {
+        const passwd* user = ::getpwuid(::geteuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    return home != nullptr ? std::string(home) + "/.cache" : std::string();
+}
+
+bool MakePrivateFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    struct stat st;
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           ::chmod(folder.c_str(), 0700) == 0;
+}
+
+} // namespace
+
+ProfileSlot::ProfileSlot() {
+    const std::string cache = CacheFolder();
+    const std::string root = cache.empty() ? std::string() : cache + "/pagecast";
+    if (!root.empty() && MakePrivateFolder(root)) {
+        for (int slot = 0; slot < kPersistentProfiles; ++slot) {
+            const std::string lock = root + "/profile-" + std::to_string(slot) + ".lock";
+            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                m_lockFd = fd;
+                m_folder = root + "/profile-" + std::to_string(slot);
+                return;
+            }
+            ::close(fd);
+        }
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
+                          "/pagecast-profile-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) {
+        m_folder = pattern;
+        m_temporary = true;
+    }
+}
+
+ProfileSlot::~ProfileSlot() {
+    if (m_temporary) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // releases the lock
+}
+
+} // namespace platform::office

@@ -1,0 +1,32 @@
+// A LibreOffice user profile for one process at a time.
+#pragma once
+
+#include <string>
+
+namespace platform::office {
+
+// Takes the first free one of a few persistent profiles under the user's cache folder, each held
+// by a file lock for as long as the slot lives, so that a warm profile is reused. When all are
+// busy, or the cache folder cannot be used, a fresh profile in the temporary folder is made and
+// removed again when the slot ends.
+class ProfileSlot {
+public:
+    ProfileSlot();
+    ~ProfileSlot();
+    ProfileSlot(const ProfileSlot&) = delete;
+    ProfileSlot& operator=(const ProfileSlot&) = delete;
+
+    // The profile folder, absolute; empty when none could be had.
+    const std::string& folder() const { return m_folder; }
+    bool temporary() const { return m_temporary; }
+
+private:
+    std::string m_folder;
+    int m_lockFd = -1;
+    bool m_temporary = false;
+};
+
+// How many persistent profiles there are.
+inline constexpr int kPersistentProfiles = 4;
+
+} // namespace platform::office

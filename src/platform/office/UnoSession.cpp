@@ -1,0 +1,183 @@
+#include "platform/office/UnoSession.h"
+
+#include "platform/Utf8.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <filesystem>
+#include <osl/file.hxx>
+#include <rtl/bootstrap.hxx>
+#include <thread>
+
+namespace platform::office {
+namespace {
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+// LibreOffice asks for a restart of itself when it has just made a new profile.
+constexpr int kExitRestartRequested = 81;
+constexpr auto kConnectTimeout = std::chrono::seconds(120);
+constexpr auto kConnectPoll = std::chrono::milliseconds(10);
+constexpr auto kTerminateGrace = std::chrono::seconds(10);
+
+// The process's own UNO environment, made once and kept to the end: tearing it down while
+// LibreOffice's bridge threads may still run is not safe.
+Reference<css::uno::XComponentContext> LocalContext() {
+    static auto* context = [] {
+        rtl::Bootstrap::set(
+            rtl::OUString("URE_BOOTSTRAP"),
+            rtl::OUString("vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc"));
+        return new Reference<css::uno::XComponentContext>(
+            cppu::defaultBootstrap_InitialComponentContext());
+    }();
+    return *context;
+}
+
+css::beans::PropertyValue Property(const char* name, const Any& value) {
+    css::beans::PropertyValue property;
+    property.Name = rtl::OUString::createFromAscii(name);
+    property.Value = value;
+    return property;
+}
+
+Sequence<css::beans::PropertyValue>
+Properties(std::initializer_list<css::beans::PropertyValue> properties) {
+    return Sequence<css::beans::PropertyValue>(properties.begin(),
+                                               static_cast<sal_Int32>(properties.size()));
+}
+
+rtl::OUString FileUrl(const std::wstring& path) {
+    std::string bytes = platform::ToUtf8(path);
+    if (!bytes.empty() && bytes[0] != '/')
+        bytes = (std::filesystem::current_path() / bytes).string();
+    rtl::OUString url;
+    const rtl::OUString system = rtl::OStringToOUString(rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size())), RTL_TEXTENCODING_UTF8);
+    if (bytes.empty() || osl::FileBase::getFileURLFromSystemPath(system, url) != osl::FileBase::E_None)
+        throw css::lang::IllegalArgumentException("not a usable path", {}, 0);
+    return url;
+}
+
+rtl::OUString FilterOf(const Reference<css::lang::XComponent>& document) {
+    Reference<css::frame::XModel> model(document, UNO_QUERY);
+    if (!model.is())
+        return {};
+    for (const auto& argument : model->getArgs()) {
+        rtl::OUString filter;
+        if (argument.Name == "FilterName" && (argument.Value >>= filter))
+            return filter;
+    }
+    return {};
+}
+
+} // namespace
+
+std::shared_ptr<UnoSession> UnoSession::Start() {
+    std::shared_ptr<UnoSession> session(new UnoSession);
+    if (session->m_profile.folder().empty() || !session->Connect())
+        return nullptr;
+    return session;
+}
+
+bool UnoSession::Connect() {
+    if (!m_process.Start(m_profile.folder()))
+        return false;
+    try {
+        auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
+        bool restarted = false;
+        const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+        while (!m_remote.is()) {
+            int status = 0;
+            if (m_process.HasExited(&status)) {
+                if (status != kExitRestartRequested || restarted ||
+                    !m_process.Start(m_profile.folder()))
+                    return false;
+                restarted = true;
+            }
+            try {
+                m_remote.set(resolver->resolve(rtl::OUString::createFromAscii(
+                                 m_process.ConnectionUrl().c_str())),
+                             UNO_QUERY_THROW);
+            } catch (const css::connection::NoConnectException&) {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return false;
+                std::this_thread::sleep_for(kConnectPoll);
+            }
+        }
+        m_desktop = css::frame::Desktop::create(m_remote);
+        return true;
+    } catch (const css::uno::Exception&) {
+        return false;
+    }
+}
+
+UnoSession::~UnoSession() { Terminate(); }
+
+Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
+                                                  const FilterTest& accepted) {
+    if (!m_desktop.is())
+        throw css::lang::DisposedException("LibreOffice has ended", {});
+    const Sequence<css::beans::PropertyValue> properties = Properties({
+        Property("Hidden", Any(true)),
+        Property("ReadOnly", Any(true)),
+        Property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+        Property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+    });
+    Reference<css::lang::XComponent> document =
+        m_desktop->loadComponentFromURL(FileUrl(path), "_blank", 0, properties);
+    if (!document.is())
+        throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
+    const rtl::OUString filter = FilterOf(document);
+    if (!accepted(std::u16string(reinterpret_cast<const char16_t*>(filter.getStr()),
+                                 static_cast<std::size_t>(filter.getLength())))) {
+        Close(document);
+        throw css::lang::IllegalArgumentException("the file is not of this application's kind",
+                                                  {}, 0);
+    }
+    return document;
+}
+
+void UnoSession::StorePdf(const Reference<css::lang::XComponent>& document,
+                          const std::wstring& path, const char* filterName) {
+    Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
+    storable->storeToURL(FileUrl(path),
+                         Properties({Property("FilterName",
+                                              Any(rtl::OUString::createFromAscii(filterName))),
+                                     Property("Overwrite", Any(true))}));
+}
+
+void UnoSession::Close(const Reference<css::lang::XComponent>& document) {
+    Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
+    if (closeable.is())
+        closeable->close(true);
+    else if (document.is())
+        document->dispose();
+}
+
+void UnoSession::Terminate() {
+    if (m_desktop.is()) {
+        try {
+            m_desktop->terminate();
+        } catch (const css::uno::Exception&) {
+            // It has gone already, or is going: the wait below settles it.
+        }
+    }
+    m_desktop.clear();
+    m_remote.clear();
+    m_process.WaitOrKill(kTerminateGrace);
+}
+
+} // namespace platform::office
