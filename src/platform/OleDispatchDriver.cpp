@@ -9,17 +9,19 @@ namespace {
 class CallArguments {
 public:
     CallArguments(const BYTE* types, std::size_t count, const platform::InvokeArgument* arguments)
-        : m_variants(count) {
+        : m_variants(count), m_owned(count, false) {
         for (std::size_t i = 0; i < count; ++i) {
             VARIANT& v = m_variants[count - 1 - i];
             VariantInit(&v);
             Fill(v, types[i], arguments[i]);
+            m_owned[count - 1 - i] = types[i] == VT_BSTR;
         }
     }
+    // Only the strings that this call made are freed: a variant sent by value stays the caller's.
     ~CallArguments() {
-        for (VARIANT& v : m_variants) {
-            if (v.vt == VT_BSTR)
-                VariantClear(&v);
+        for (std::size_t i = 0; i < m_variants.size(); ++i) {
+            if (m_owned[i])
+                VariantClear(&m_variants[i]);
         }
     }
     CallArguments(const CallArguments&) = delete;
@@ -57,9 +59,9 @@ private:
     }
 
     std::vector<VARIANT> m_variants;
+    std::vector<bool> m_owned;
 };
 
-// A by-value variant argument belongs to the caller: only strings this call made are freed.
 void ThrowFor(HRESULT hr, EXCEPINFO& info) {
     if (hr == DISP_E_EXCEPTION) {
         if (info.pfnDeferredFillIn != nullptr)

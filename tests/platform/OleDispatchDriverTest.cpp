@@ -33,12 +33,17 @@ TEST(OleDispatchDriver, EachTypeByteSendsItsKindOfValue) {
         driver.InvokeHelper(0x10, DISPATCH_METHOD, VT_EMPTY, nullptr,
                             VTS_I4 VTS_BSTR VTS_BOOL VTS_VARIANT VTS_PVARIANT, 7L, L"text", TRUE,
                             &five, &five);
+        COleVariant kept(L"kept");
+        driver.InvokeHelper(0x13, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_VARIANT, &kept);
+        driver.InvokeHelper(0x13, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_VARIANT, &kept);
+        EXPECT_EQ(std::wstring(kept.bstrVal), L"kept") << "a string sent by value is not freed";
         driver.InvokeHelper(0x11, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_BOOL, 0);
         driver.InvokeHelper(0x12, DISPATCH_PROPERTYGET, VT_EMPTY, nullptr, nullptr);
         EXPECT_EQ(five.vt, VT_I2) << "a variant sent by value stays the caller's";
     }
     const std::vector<std::wstring> expected = {
         L"create", L"app method 0x10 [I4:7, BSTR:text, BOOL:-1, I2:5, &I2:5]",
+        L"app method 0x13 [BSTR:kept]", L"app method 0x13 [BSTR:kept]",
         L"app put 0x11 [BOOL:0]", L"app get 0x12 []", L"release app"};
     EXPECT_EQ(server.Log(), expected);
 }
