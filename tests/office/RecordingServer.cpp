@@ -119,3 +119,13 @@ void ServeWordObjects(RecordingServer& server) {
     server.Returns(L"app", 0x6, L"documents");
     server.Returns(L"documents", 0xF, L"document");
 }
+
+void ServeExcelObjects(RecordingServer& server) {
+    server.Returns(L"app", 0x23C, L"workbooks");
+    server.Returns(L"workbooks", 0x2AA, L"workbook");
+}
+
+void ServePowerPointObjects(RecordingServer& server) {
+    server.Returns(L"app", 0x7D1, L"presentations");
+    server.Returns(L"presentations", 0x7D5, L"presentation");
+}

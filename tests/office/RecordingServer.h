@@ -53,6 +53,9 @@ private:
     int m_live = 0;
 };
 
-// The standard answer of an application to "Documents", "Open" and their likes: the test names
-// the objects; this helper gives the Word objects their usual names.
+// Each application's collection and opened document, under the names the tests use:
+// Word "documents" and "document", Excel "workbooks" and "workbook", PowerPoint "presentations"
+// and "presentation".
 void ServeWordObjects(RecordingServer& server);
+void ServeExcelObjects(RecordingServer& server);
+void ServePowerPointObjects(RecordingServer& server);
