@@ -54,7 +54,7 @@ TEST_F(ProgramTest, FiveOrMoreArgumentsConvertWithoutADisplay) {
         std::vector<std::string> command = {PAGECAST_EXE, pdf(), out().string(),
                                             "0",          "-1",  "36dpi"};
         command.insert(command.end(), extra.begin(), extra.end());
-        const ProgramRun run = RunProgram(command, {"DISPLAY", "WAYLAND_DISPLAY"});
+        const ProgramRun run = RunProgram(command, {{"DISPLAY", "WAYLAND_DISPLAY"}, {}});
         EXPECT_EQ(run.exitCode, 0) << run.standardError;
         EXPECT_EQ(run.standardOutput, "") << "nothing on standard output";
         EXPECT_EQ(run.standardError, "");
@@ -68,7 +68,7 @@ TEST_F(ProgramTest, FiveOrMoreArgumentsConvertWithoutADisplay) {
 
 TEST_F(ProgramTest, FewerArgumentsAskForTheDialog) {
     const ProgramRun run =
-        RunProgram({PAGECAST_EXE, pdf(), out().string(), "1", "1"}, {"DISPLAY", "WAYLAND_DISPLAY"});
+        RunProgram({PAGECAST_EXE, pdf(), out().string(), "1", "1"}, {{"DISPLAY", "WAYLAND_DISPLAY"}, {}});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput, "");
     EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)

@@ -4,6 +4,7 @@
 #include "TestPdf.h"
 #include "app/WorkingFolders.h"
 #include "job/IntermediatePdf.h"
+#include "office/RecordingServer.h"
 #include "platform/Com.h"
 #include "platform/Tick.h"
 
@@ -84,7 +85,11 @@ TEST_F(ConvertDocumentTest, UnrecognisedKindWritesNothing) {
 }
 
 TEST_F(ConvertDocumentTest, FailedExportLeavesNoFilesAndIsReturned) {
-    // No office application is connected: each exporter fails and nothing remains anywhere.
+    // No office application can be started: each exporter fails and nothing remains anywhere.
+    RecordingServer word(L"Word.Application"), excel(L"Excel.Application"),
+        powerPoint(L"Powerpoint.Application");
+    for (RecordingServer* server : {&word, &excel, &powerPoint})
+        server->FailCreation(CO_E_SERVER_EXEC_FAILURE);
     WriteFile(in.path() / "a.docx", "x");
     WriteFile(in.path() / "a.xlsx", "x");
     WriteFile(in.path() / "a.pptx", "x");

@@ -1,41 +1,59 @@
 #include "RunProgram.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace {
 
-std::vector<char*> Environment(const std::vector<std::string>& unset) {
-    std::vector<char*> kept;
+std::vector<std::string> Environment(const ProgramEnvironment& environment) {
+    std::vector<std::string> kept;
     for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
         bool drop = false;
-        for (const auto& name : unset) {
-            const std::string prefix = name + "=";
-            drop = drop || std::strncmp(*entry, prefix.c_str(), prefix.size()) == 0;
-        }
+        for (const auto& unset : environment.unset)
+            drop = drop || name == unset;
+        for (const auto& [setName, value] : environment.set)
+            drop = drop || name == setName;
         if (!drop)
-            kept.push_back(*entry);
+            kept.push_back(text);
     }
-    kept.push_back(nullptr);
+    for (const auto& [name, value] : environment.set)
+        kept.push_back(name + "=" + value);
     return kept;
 }
 
-// Reads both pipes until the child closes them, so that neither can fill up and block it.
-void Drain(int outFd, int errFd, ProgramRun& run) {
+// Reads both pipes until they are closed, so that neither can fill up and block the child. Once
+// the child has ended, a pipe still open after a grace period is held by something it left
+// behind: reading stops and the run says so.
+void Drain(int outFd, int errFd, ProgramRun& run, const std::atomic<bool>& ended) {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* sinks[2] = {&run.standardOutput, &run.standardError};
     int open = 2;
     char buffer[4096];
+    std::chrono::steady_clock::time_point giveUp = std::chrono::steady_clock::time_point::max();
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0)
+        if (ended && giveUp == std::chrono::steady_clock::time_point::max())
+            giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        if (std::chrono::steady_clock::now() > giveUp) {
+            run.outputHeldOpen = true;
+            break;
+        }
+        if (::poll(fds, 2, 50) < 0)
             break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
@@ -44,7 +62,6 @@ void Drain(int outFd, int errFd, ProgramRun& run) {
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
             } else {
-                ::close(fds[i].fd);
                 fds[i].fd = -1;
                 --open;
             }
@@ -54,8 +71,8 @@ void Drain(int outFd, int errFd, ProgramRun& run) {
 
 } // namespace
 
-ProgramRun RunProgram(const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& unset) {
+ChildProgram::ChildProgram(const std::vector<std::string>& arguments,
+                           const ProgramEnvironment& environment) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -69,22 +86,85 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    std::vector<char*> env = Environment(unset);
+    std::vector<std::string> envText = Environment(environment);
+    std::vector<char*> env;
+    for (auto& entry : envText)
+        env.push_back(entry.data());
+    env.push_back(nullptr);
 
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+    const int spawned = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
-    ProgramRun run;
+    m_out = out[0];
+    m_err = err[0];
     if (spawned != 0) {
-        ::close(out[0]);
-        ::close(err[0]);
+        ::close(m_out);
+        ::close(m_err);
         throw std::runtime_error("cannot start " + arguments[0]);
     }
-    Drain(out[0], err[0], run);
+}
+
+ChildProgram::~ChildProgram() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    if (m_out >= 0)
+        ::close(m_out);
+    if (m_err >= 0)
+        ::close(m_err);
+}
+
+void ChildProgram::Kill(int signal) {
+    if (m_pid > 0)
+        ::kill(m_pid, signal);
+}
+
+ProgramRun ChildProgram::Wait(std::chrono::seconds limit) {
+    ProgramRun run;
+    std::atomic<bool> ended{false};
+    std::thread drain([&] { Drain(m_out, m_err, run, ended); });
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            m_timedOut = true;
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    m_pid = -1;
+    ended = true;
+    drain.join();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& arguments,
+                      const ProgramEnvironment& environment) {
+    ChildProgram child(arguments, environment);
+    return child.Wait();
+}
+
+std::vector<pid_t> ProcessesWithCommandLine(const std::string& text) {
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return found;
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        std::ifstream file(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
+        std::string commandLine((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+        if (commandLine.find(text) != std::string::npos)
+            found.push_back(pid);
+    }
+    ::closedir(proc);
+    return found;
 }
