@@ -5,9 +5,10 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake make pkg-config libgs-dev libgtest-dev libgmock-dev
-  # run
-  libgs10 ghostscript
+  g++ cmake make pkg-config libgs-dev libgtest-dev libgmock-dev libreoffice-dev
+  # run: Ghostscript, and LibreOffice for office documents, with a font for Chinese text
+  libgs10 ghostscript libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  fonts-wqy-microhei
   # benchmarks
   hyperfine poppler-utils time
 )

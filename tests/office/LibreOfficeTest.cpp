@@ -1,0 +1,214 @@
+// Office documents converted by the built program through real LibreOffice.
+#include "Jpeg.h"
+#include "RunProgram.h"
+#include "ScopedTempDir.h"
+#include "TestPdf.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The LibreOffice processes that a pagecast process started: their pipe names carry its id.
+std::vector<pid_t> OfficeProcessesOf(pid_t pagecast) {
+    return ProcessesWithCommandLine("name=pagecast-" + std::to_string(pagecast) + "-");
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A copy of the program with its office module in a folder of its own, so that its Temp folder
+// is the test's.
+class LibreOfficeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(bin());
+        fs::copy_file(PAGECAST_EXE, program());
+        fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
+        fs::create_directories(out());
+    }
+    fs::path bin() const { return dir.path() / "bin"; }
+    fs::path program() const { return bin() / "pagecast"; }
+    fs::path out() const { return dir.path() / "out"; }
+    fs::path Fixture(const std::string& name) const {
+        const fs::path copy = dir.path() / name;
+        if (!fs::exists(copy))
+            fs::copy_file(fs::path(PAGECAST_FIXTURES) / name, copy);
+        return copy;
+    }
+    std::vector<std::string> Command(const fs::path& source, const char* pdf,
+                                      const char* pictures) const {
+        return {program().string(), source.string(), out().string(), pdf, pictures, "72"};
+    }
+    // Runs to the end and checks that nothing of LibreOffice is left behind.
+    ProgramRun Convert(const fs::path& source, const char* pdf = "1", const char* pictures = "1",
+                       const ProgramEnvironment& environment = {}) {
+        ChildProgram child(Command(source, pdf, pictures), environment);
+        const pid_t pid = child.pid();
+        ProgramRun run = child.Wait();
+        EXPECT_FALSE(child.TimedOut());
+        EXPECT_TRUE(OfficeProcessesOf(pid).empty()) << "LibreOffice outlived the conversion";
+        EXPECT_FALSE(run.outputHeldOpen) << "LibreOffice kept the caller's output open";
+        return run;
+    }
+
+    ScopedTempDir dir;
+};
+
+struct Document {
+    const char* name;
+    const char* stem;
+    int pages;
+    bool landscape;
+};
+
+void PrintTo(const Document& document, std::ostream* os) { *os << document.name; }
+
+class EveryKind : public LibreOfficeTest, public ::testing::WithParamInterface<Document> {};
+
+TEST_P(EveryKind, ConvertsToPdfAndOnePicturePerPage) {
+    const Document& document = GetParam();
+    const fs::path source = Fixture(document.name);
+    const std::string before = ReadFile(source.string());
+
+    const ProgramRun run = Convert(source);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput, "");
+
+    std::vector<std::string> expected = {std::string(document.stem) + ".pdf"};
+    for (int page = 1; page <= document.pages; ++page)
+        expected.push_back("_00" + std::to_string(page) + ".jpg");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(out()), expected);
+    const JpegInfo first = ReadJpegInfo(ReadFile((out() / "_001.jpg").string()));
+    ASSERT_TRUE(first.valid);
+    EXPECT_EQ(first.width > first.height, document.landscape);
+    EXPECT_EQ(ReadFile(source.string()), before) << "the source is never written";
+    EXPECT_TRUE(fs::is_empty(bin() / "Temp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LibreOffice, EveryKind,
+                         ::testing::Values(Document{"report.docx", "report", 3, false},
+                                           Document{"report.doc", "report", 3, false},
+                                           Document{"workbook.xlsx", "workbook", 2, false},
+                                           Document{"workbook.xls", "workbook", 2, false},
+                                           Document{"slides.pptx", "slides", 3, true},
+                                           Document{"slides.ppt", "slides", 3, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+TEST_F(LibreOfficeTest, PicturesOnlyLeaveNoPdfAnywhere) {
+    const ProgramRun run = Convert(Fixture("report.docx"), "0", "1");
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(Names(out()), (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg"}));
+    EXPECT_TRUE(fs::is_empty(bin() / "Temp")) << "the intermediate PDF is deleted";
+}
+
+TEST_F(LibreOfficeTest, DocumentsThatAreNotWhatTheySayFail) {
+    const std::string docx = ReadFile(Fixture("report.docx").string());
+    WriteFile((dir.path() / "noise.docx").string(), std::string(3000, '\x7f') + "random bytes");
+    WriteFile((dir.path() / "cut.docx").string(), docx.substr(0, docx.size() / 2));
+    WriteFile((dir.path() / "noise.xlsx").string(), "a,b,c\n1,2,3\n");
+    WriteFile((dir.path() / "noise.pptx").string(), "plain text, not a presentation");
+    for (const char* name : {"noise.docx", "cut.docx", "noise.xlsx", "noise.pptx"}) {
+        const ProgramRun run = Convert(dir.path() / name);
+        EXPECT_EQ(run.exitCode, 255) << name;
+    }
+    EXPECT_TRUE(fs::is_empty(out()));
+}
+
+TEST_F(LibreOfficeTest, WithoutTheOfficeModuleOfficeKindsFailAndPdfsStillConvert) {
+    fs::remove(bin() / "pagecast-office.so");
+    EXPECT_EQ(Convert(Fixture("report.docx")).exitCode, 255);
+    WriteFile((dir.path() / "one.pdf").string(), MakeTestPdf(1));
+    EXPECT_EQ(Convert(dir.path() / "one.pdf").exitCode, 0);
+    EXPECT_EQ(Names(out()), (std::vector<std::string>{"_001.jpg"}));
+}
+
+TEST_F(LibreOfficeTest, LibreOfficeKilledDuringTheConversionEndsTheJob) {
+    ChildProgram child(Command(Fixture("report.docx"), "1", "1"), {});
+    std::vector<pid_t> office;
+    ASSERT_TRUE(WaitFor([&] { return !(office = OfficeProcessesOf(child.pid())).empty(); }, 60s));
+    std::this_thread::sleep_for(2500ms); // into the connection or the conversion
+    for (pid_t pid : OfficeProcessesOf(child.pid()))
+        ::kill(pid, SIGKILL);
+    const ProgramRun run = child.Wait(120s);
+    EXPECT_FALSE(child.TimedOut()) << "nothing hangs";
+    EXPECT_EQ(run.exitCode, 255);
+}
+
+TEST_F(LibreOfficeTest, PagecastKilledLeavesNoLibreOffice) {
+    ChildProgram child(Command(Fixture("report.docx"), "1", "1"), {});
+    const pid_t pid = child.pid();
+    ASSERT_TRUE(WaitFor([&] { return !OfficeProcessesOf(pid).empty(); }, 60s));
+    std::this_thread::sleep_for(1s);
+    child.Kill(SIGKILL);
+    child.Wait();
+    EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(pid).empty(); }, 30s));
+}
+
+TEST_F(LibreOfficeTest, TwoConversionsAtOnceBothSucceed) {
+    const fs::path second = dir.path() / "out2";
+    fs::create_directories(second);
+    ChildProgram a(Command(Fixture("report.docx"), "1", "1"), {});
+    ChildProgram b({program().string(), Fixture("slides.pptx").string(), second.string(), "1",
+                    "1", "72"},
+                   {});
+    EXPECT_EQ(a.Wait().exitCode, 0);
+    EXPECT_EQ(b.Wait().exitCode, 0);
+    EXPECT_EQ(Names(out()).size(), 4u);
+    EXPECT_EQ(Names(second).size(), 4u);
+}
+
+TEST_F(LibreOfficeTest, BusyProfilesGiveWayToATemporaryOneThatIsRemoved) {
+    // Every persistent profile is held, as by other conversions running.
+    const fs::path cache = dir.path() / "cache";
+    const fs::path temp = dir.path() / "tmp";
+    fs::create_directories(cache / "pagecast");
+    fs::create_directories(temp);
+    std::vector<int> locks;
+    for (int slot = 0; slot < 4; ++slot) {
+        const fs::path lock = cache / "pagecast" / ("profile-" + std::to_string(slot) + ".lock");
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        locks.push_back(fd);
+    }
+    const ProgramEnvironment environment{
+        {}, {{"XDG_CACHE_HOME", cache.string()}, {"TMPDIR", temp.string()}}};
+    EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
+    EXPECT_EQ(Names(out()), (std::vector<std::string>{"report.pdf"}));
+    EXPECT_TRUE(fs::is_empty(temp)) << "the temporary profile is removed";
+    EXPECT_FALSE(fs::exists(cache / "pagecast" / "profile-0"));
+    for (int fd : locks)
+        ::close(fd);
+}
+
+} // namespace
