@@ -34,8 +34,8 @@ void Export(COleDispatchDriver& app, COleDispatchDriver& workbooks, COleDispatch
     LPDISPATCH pWorkbook = nullptr;
     COleVariant* vOpt = &shared.vOpt;
     static constexpr BYTE openParams[] =
-        VTS_BSTR VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT
-            VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT;
+        VTS_BSTR VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT
+            VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT VTS_VARIANT;
     workbooks.InvokeHelper(kDispidOpen, DISPATCH_METHOD, VT_DISPATCH, &pWorkbook, openParams,
                            sourcePath, vOpt, &shared.vTrue, vOpt, vOpt, vOpt, vOpt, vOpt, vOpt,
                            vOpt, vOpt, vOpt, vOpt);

@@ -18,8 +18,8 @@ constexpr LONG kFormatPdf = 17;
 
 // Steps up to the save-as; a plain return leaves the result at -1 and goes on to the cleanup.
 void Export(COleDispatchDriver& app, COleDispatchDriver& documents, COleDispatchDriver& document,
-            SharedAutomationValues& shared, const wchar_t* sourcePath,
-            const wchar_t* pdfPath, int& result) {
+            SharedAutomationValues& shared, const wchar_t* sourcePath, const wchar_t* pdfPath,
+            int& result) {
     if (!app.CreateDispatch(L"Word.Application"))
         return;
     app.InvokeHelper(kDispidDisplayAlerts, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_I4,
@@ -60,9 +60,8 @@ void Export(COleDispatchDriver& app, COleDispatchDriver& documents, COleDispatch
     COleVariant vSaveNativePictureFormat(SHORT{0}, VT_BOOL);
     COleVariant vSaveFormsData(SHORT{0}, VT_BOOL);
     COleVariant vSaveAsAOCELetter(SHORT{0}, VT_BOOL);
-    static constexpr BYTE saveAsParams[] =
-        VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT
-            VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT;
+    static constexpr BYTE saveAsParams[] = VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT
+        VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT;
     document.InvokeHelper(kDispidSaveAs, DISPATCH_METHOD, VT_EMPTY, nullptr, saveAsParams,
                           &vPdfPath, &vFormat, &vLockComments, &vPassword, &vAddToRecentFiles,
                           &vWritePassword, &vReadOnlyRecommended, &vEmbedTrueTypeFonts,

@@ -1,6 +1,5 @@
 #include "platform/ComObjects.h"
 
-
 #include <cwctype>
 #include <dlfcn.h>
 #include <list>
@@ -61,7 +60,7 @@ std::string ExecutableFolder() {
 }
 
 ModuleEntry LoadOfficeModule() {
-    static ModuleEntry entry = [] () -> ModuleEntry {
+    static ModuleEntry entry = []() -> ModuleEntry {
         const std::string folder = ExecutableFolder();
         for (const std::string& candidate :
              {folder + kOfficeModule, folder + "../lib/pagecast/" + kOfficeModule}) {

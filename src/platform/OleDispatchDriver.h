@@ -77,9 +77,7 @@ template <class... Args> struct ParamInfo {
             throw "an argument does not fit its type byte";
     }
     // A call without arguments may pass a null type string.
-    consteval ParamInfo(std::nullptr_t)
-        requires(sizeof...(Args) == 0)
-    {}
+    consteval ParamInfo(std::nullptr_t) requires(sizeof...(Args) == 0) {}
 };
 
 // One argument, after the type check: the member that its type byte reads.
@@ -136,7 +134,6 @@ public:
     BOOL m_bAutoRelease = TRUE;
 
 private:
-    void InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void* pvRet,
-                       const BYTE* types, std::size_t count,
-                       const platform::InvokeArgument* arguments);
+    void InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void* pvRet, const BYTE* types,
+                       std::size_t count, const platform::InvokeArgument* arguments);
 };

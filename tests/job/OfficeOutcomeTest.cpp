@@ -2,10 +2,10 @@
 // and the real rasteriser.
 #include "job/ConvertDocument.h"
 
-#include "office/RecordingServer.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 #include "app/WorkingFolders.h"
+#include "office/RecordingServer.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>

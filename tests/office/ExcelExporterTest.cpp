@@ -39,7 +39,9 @@ TEST(ExcelExporter, CallSequenceAndFailures) {
     const Case cases[] = {
         {"success", [](auto&) {}, 0, Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
         {"no Excel", [](auto& s) { s.FailCreation(REGDB_E_CLASSNOTREG); }, -1, {}},
-        {"alerts refused", [](auto& s) { s.Fails(L"app", 0x157, DISP_E_EXCEPTION); }, -1,
+        {"alerts refused",
+         [](auto& s) { s.Fails(L"app", 0x157, DISP_E_EXCEPTION); },
+         -1,
          {L"create", L"app put 0x157 [BOOL:0]", L"app method 0x12E []", L"release app"}},
         {"no workbooks", [](auto& s) { s.Fails(L"app", 0x23C, S_FALSE); }, -1,
          Join({kStart, {L"app method 0x12E []", L"release app"}})},

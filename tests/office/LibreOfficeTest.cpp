@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -62,7 +62,7 @@ protected:
         return copy;
     }
     std::vector<std::string> Command(const fs::path& source, const char* pdf,
-                                      const char* pictures) const {
+                                     const char* pictures) const {
         return {program().string(), source.string(), out().string(), pdf, pictures, "72"};
     }
     // Runs to the end and checks that nothing of LibreOffice is left behind.
@@ -87,7 +87,9 @@ struct Document {
     bool landscape;
 };
 
-void PrintTo(const Document& document, std::ostream* os) { *os << document.name; }
+void PrintTo(const Document& document, std::ostream* os) {
+    *os << document.name;
+}
 
 class EveryKind : public LibreOfficeTest, public ::testing::WithParamInterface<Document> {};
 
@@ -179,9 +181,8 @@ TEST_F(LibreOfficeTest, TwoConversionsAtOnceBothSucceed) {
     const fs::path second = dir.path() / "out2";
     fs::create_directories(second);
     ChildProgram a(Command(Fixture("report.docx"), "1", "1"), {});
-    ChildProgram b({program().string(), Fixture("slides.pptx").string(), second.string(), "1",
-                    "1", "72"},
-                   {});
+    ChildProgram b(
+        {program().string(), Fixture("slides.pptx").string(), second.string(), "1", "1", "72"}, {});
     EXPECT_EQ(a.Wait().exitCode, 0);
     EXPECT_EQ(b.Wait().exitCode, 0);
     EXPECT_EQ(Names(out()).size(), 4u);

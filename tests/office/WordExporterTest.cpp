@@ -1,8 +1,8 @@
 #include "office/OfficeExporters.h"
 
-#include "office/RecordingServer.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "office/RecordingServer.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,8 @@ protected:
 
 TEST_F(WordExporterTest, SuccessfulExportCallsEveryMemberInOrder) {
     EXPECT_EQ(Export(), 0);
-    EXPECT_EQ(word.Log(), Join({start, Open(), SaveAs(),
-                                {L"release document", L"release documents"}, quit}));
+    EXPECT_EQ(word.Log(),
+              Join({start, Open(), SaveAs(), {L"release document", L"release documents"}, quit}));
 }
 
 TEST_F(WordExporterTest, FailureAtEachStepStillQuitsWord) {
@@ -60,10 +60,10 @@ TEST_F(WordExporterTest, FailureAtEachStepStillQuitsWord) {
         Lines calls;
     };
     const Case cases[] = {
-        {"alerts refused", [](auto& s) { s.Fails(L"app", 0x5E, DISP_E_MEMBERNOTFOUND); },
+        {"alerts refused",
+         [](auto& s) { s.Fails(L"app", 0x5E, DISP_E_MEMBERNOTFOUND); },
          {L"create", L"app put 0x5E [I4:0]"}},
-        {"no documents", [](auto& s) { s.Fails(L"app", 0x6, S_FALSE); },
-         start},
+        {"no documents", [](auto& s) { s.Fails(L"app", 0x6, S_FALSE); }, start},
         {"open throws", [](auto& s) { s.Fails(L"documents", 0xF, DISP_E_EXCEPTION); },
          Join({start, Open(), {L"release documents"}})},
         {"open returns nothing", [](auto& s) { s.Fails(L"documents", 0xF, S_FALSE); },

@@ -42,9 +42,13 @@ TEST(OleDispatchDriver, EachTypeByteSendsItsKindOfValue) {
         EXPECT_EQ(five.vt, VT_I2) << "a variant sent by value stays the caller's";
     }
     const std::vector<std::wstring> expected = {
-        L"create", L"app method 0x10 [I4:7, BSTR:text, BOOL:-1, I2:5, &I2:5]",
-        L"app method 0x13 [BSTR:kept]", L"app method 0x13 [BSTR:kept]",
-        L"app put 0x11 [BOOL:0]", L"app get 0x12 []", L"release app"};
+        L"create",
+        L"app method 0x10 [I4:7, BSTR:text, BOOL:-1, I2:5, &I2:5]",
+        L"app method 0x13 [BSTR:kept]",
+        L"app method 0x13 [BSTR:kept]",
+        L"app put 0x11 [BOOL:0]",
+        L"app get 0x12 []",
+        L"release app"};
     EXPECT_EQ(server.Log(), expected);
 }
 

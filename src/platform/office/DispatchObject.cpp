@@ -50,7 +50,9 @@ LONG DispatchArguments::Integer(std::size_t index) const {
     }
 }
 
-bool DispatchArguments::Boolean(std::size_t index) const { return Integer(index) != 0; }
+bool DispatchArguments::Boolean(std::size_t index) const {
+    return Integer(index) != 0;
+}
 
 void DispatchArguments::IntegersWhereGiven(std::initializer_list<std::size_t> indexes) const {
     for (std::size_t i : indexes) {
@@ -78,7 +80,9 @@ HRESULT DispatchObject::QueryInterface(REFIID riid, void** ppvObject) {
     return S_OK;
 }
 
-ULONG DispatchObject::AddRef() { return ++m_references; }
+ULONG DispatchObject::AddRef() {
+    return ++m_references;
+}
 
 ULONG DispatchObject::Release() {
     const ULONG left = --m_references;
@@ -88,8 +92,8 @@ ULONG DispatchObject::Release() {
 }
 
 HRESULT DispatchObject::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
-                               DISPPARAMS* pDispParams, VARIANT* pVarResult,
-                               EXCEPINFO* pExcepInfo, UINT*) {
+                               DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                               UINT*) {
     if (pDispParams == nullptr)
         return E_INVALIDARG;
     const bool namedPut = pDispParams->cNamedArgs == 1 &&
@@ -115,7 +119,8 @@ HRESULT DispatchObject::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
         return fail(error.hr, error.description);
     } catch (const css::uno::Exception& error) {
         const rtl::OUString& message = error.Message;
-        return fail(DISP_E_EXCEPTION, std::wstring(message.getStr(), message.getStr() + message.getLength()));
+        return fail(DISP_E_EXCEPTION,
+                    std::wstring(message.getStr(), message.getStr() + message.getLength()));
     } catch (...) {
         return fail(DISP_E_EXCEPTION, L"the office application failed");
     }
@@ -131,6 +136,8 @@ void DispatchObject::ReturnObject(VARIANT* result, IDispatch* object) {
     result->pdispVal = object;
 }
 
-void DispatchObject::NoSuchMember() { throw DispatchError{DISP_E_MEMBERNOTFOUND, {}}; }
+void DispatchObject::NoSuchMember() {
+    throw DispatchError{DISP_E_MEMBERNOTFOUND, {}};
+}
 
 } // namespace platform::office

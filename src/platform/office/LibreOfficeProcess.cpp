@@ -28,8 +28,8 @@ std::string FileUrl(const std::string& path) {
     std::string url = "file://";
     for (unsigned char c : path) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' ||
-                           c == '.' || c == '~';
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
         if (plain) {
             url += static_cast<char>(c);
         } else {
@@ -65,7 +65,9 @@ std::string FileUrl(const std::string& path) {
 
 } // namespace
 
-LibreOfficeProcess::~LibreOfficeProcess() { WaitOrKill(std::chrono::milliseconds(0)); }
+LibreOfficeProcess::~LibreOfficeProcess() {
+    WaitOrKill(std::chrono::milliseconds(0));
+}
 
 bool LibreOfficeProcess::Start(const std::string& profileFolder) {
     if (::access(kLibreOfficeProgram, X_OK) != 0 || profileFolder.empty())

@@ -8,8 +8,12 @@ UnoSession& SessionObject::Session() const {
     return *m_session;
 }
 
-ApplicationObject::~ApplicationObject() { m_session->Terminate(); }
+ApplicationObject::~ApplicationObject() {
+    m_session->Terminate();
+}
 
-void ApplicationObject::Quit() { m_session->Terminate(); }
+void ApplicationObject::Quit() {
+    m_session->Terminate();
+}
 
 } // namespace platform::office

@@ -51,8 +51,8 @@ ProfileSlot::ProfileSlot() {
         }
     }
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
-                          "/pagecast-profile-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/pagecast-profile-XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) {
         m_folder = pattern;
         m_temporary = true;

@@ -65,8 +65,10 @@ rtl::OUString FileUrl(const std::wstring& path) {
     if (!bytes.empty() && bytes[0] != '/')
         bytes = (std::filesystem::current_path() / bytes).string();
     rtl::OUString url;
-    const rtl::OUString system = rtl::OStringToOUString(rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size())), RTL_TEXTENCODING_UTF8);
-    if (bytes.empty() || osl::FileBase::getFileURLFromSystemPath(system, url) != osl::FileBase::E_None)
+    const rtl::OUString system = rtl::OStringToOUString(
+        rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size())), RTL_TEXTENCODING_UTF8);
+    if (bytes.empty() ||
+        osl::FileBase::getFileURLFromSystemPath(system, url) != osl::FileBase::E_None)
         throw css::lang::IllegalArgumentException("not a usable path", {}, 0);
     return url;
 }
@@ -108,8 +110,8 @@ bool UnoSession::Connect() {
                 restarted = true;
             }
             try {
-                m_remote.set(resolver->resolve(rtl::OUString::createFromAscii(
-                                 m_process.ConnectionUrl().c_str())),
+                m_remote.set(resolver->resolve(
+                                 rtl::OUString::createFromAscii(m_process.ConnectionUrl().c_str())),
                              UNO_QUERY_THROW);
             } catch (const css::connection::NoConnectException&) {
                 if (std::chrono::steady_clock::now() >= deadline)
@@ -124,7 +126,9 @@ bool UnoSession::Connect() {
     }
 }
 
-UnoSession::~UnoSession() { Terminate(); }
+UnoSession::~UnoSession() {
+    Terminate();
+}
 
 Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
                                                   const FilterTest& accepted) {
@@ -144,8 +148,8 @@ Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
     if (!accepted(std::u16string(reinterpret_cast<const char16_t*>(filter.getStr()),
                                  static_cast<std::size_t>(filter.getLength())))) {
         Close(document);
-        throw css::lang::IllegalArgumentException("the file is not of this application's kind",
-                                                  {}, 0);
+        throw css::lang::IllegalArgumentException("the file is not of this application's kind", {},
+                                                  0);
     }
     return document;
 }
@@ -153,10 +157,10 @@ Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
 void UnoSession::StorePdf(const Reference<css::lang::XComponent>& document,
                           const std::wstring& path, const char* filterName) {
     Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
-    storable->storeToURL(FileUrl(path),
-                         Properties({Property("FilterName",
-                                              Any(rtl::OUString::createFromAscii(filterName))),
-                                     Property("Overwrite", Any(true))}));
+    storable->storeToURL(
+        FileUrl(path),
+        Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
+                    Property("Overwrite", Any(true))}));
 }
 
 void UnoSession::Close(const Reference<css::lang::XComponent>& document) {
