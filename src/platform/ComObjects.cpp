@@ -1,11 +1,11 @@
 #include "platform/ComObjects.h"
 
+#include "platform/ModuleLoader.h"
+
 #include <cwctype>
-#include <dlfcn.h>
 #include <list>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -50,25 +50,9 @@ CLSID ClassIdFor(DWORD cookie) {
     return CLSID{cookie, 0x5047, 0x4341, {0x50, 0x41, 0x47, 0x45, 0x43, 0x41, 0x53, 0x54}};
 }
 
-std::string ExecutableFolder() {
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0)
-        return {};
-    path.resize(static_cast<std::size_t>(length));
-    return path.substr(0, path.rfind('/') + 1);
-}
-
 ModuleEntry LoadOfficeModule() {
-    static ModuleEntry entry = []() -> ModuleEntry {
-        const std::string folder = ExecutableFolder();
-        for (const std::string& candidate :
-             {folder + kOfficeModule, folder + "../lib/pagecast/" + kOfficeModule}) {
-            if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL))
-                return reinterpret_cast<ModuleEntry>(::dlsym(module, kOfficeModuleEntry));
-        }
-        return nullptr;
-    }();
+    static const ModuleEntry entry =
+        reinterpret_cast<ModuleEntry>(platform::LoadModuleEntry(kOfficeModule, kOfficeModuleEntry));
     return entry;
 }
 

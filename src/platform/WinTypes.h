@@ -34,6 +34,7 @@ struct HICON__;
 struct HINSTANCE__;
 using HWND = HWND__*;
 using HICON = HICON__*;
+using HCURSOR = HICON;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 using HANDLE = void*;

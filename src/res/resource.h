@@ -10,3 +10,7 @@
 #define IDC_CHECK_PDF 1004
 #define IDC_CHECK_PICTURES 1005
 #define IDC_EDIT_DPI 1006
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif

@@ -11,5 +11,15 @@ public:
     enum { IDD = IDD_PAGECAST_DIALOG };
 
 protected:
+    BOOL OnInitDialog() override;
+
+    afx_msg void OnPaint();
+    afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg void OnBnClickedOk();
+    afx_msg void OnBnClickedBrowseOutput();
+    afx_msg void OnBnClickedBrowseSource();
+
     HICON m_hIcon;
+
+    DECLARE_MESSAGE_MAP()
 };
