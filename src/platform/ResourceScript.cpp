@@ -279,12 +279,14 @@ private:
         const std::string statement = Next().text;
         DialogItemTemplate item{};
         const DWORD child = WS_CHILD | WS_VISIBLE;
+        // Exactly four numbers: what follows them is the control's style.
         auto box = [&] {
-            const std::vector<int> numbers = Numbers();
-            if (numbers.size() < 4)
-                throw ResourceScriptError("a control needs x, y, width and height");
-            item.x = numbers[0], item.y = numbers[1], item.cx = numbers[2], item.cy = numbers[3];
-            return numbers;
+            int* const fields[] = {&item.x, &item.y, &item.cx, &item.cy};
+            for (std::size_t i = 0; i < 4; ++i) {
+                if (i > 0)
+                    Expect(",");
+                *fields[i] = static_cast<int>(Value());
+            }
         };
         auto optionalFlags = [&](DWORD implied) {
             item.style = implied;

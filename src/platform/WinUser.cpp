@@ -140,6 +140,9 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case BM_CLICK:
         layer->Click(hWnd);
         return 0;
+    case WM_CLOSE:
+        layer->Close(hWnd);
+        return 0;
     case WM_KEYDOWN:
         layer->Key(hWnd, static_cast<UINT>(wParam));
         return 0;

@@ -4,6 +4,7 @@
 #include "platform/WinTypes.h"
 #include "platform/WindowLayer.h"
 
+inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_ICONERASEBKGND = 0x0027;
 inline constexpr UINT WM_QUERYDRAGICON = 0x0037;

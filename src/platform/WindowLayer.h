@@ -57,6 +57,8 @@ public:
     virtual void Click(HWND button) = 0;
     // A key pressed in the window: Esc and Enter, as the dialog manager handles them.
     virtual void Key(HWND window, UINT virtualKey) = 0;
+    // The close box of the window's caption.
+    virtual void Close(HWND window) = 0;
     // The icon file's bytes, as the resource script names it.
     virtual void SetIcon(HWND window, bool big, std::string_view iconFile) = 0;
     virtual bool IsIconic(HWND window) = 0;

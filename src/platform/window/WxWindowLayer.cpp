@@ -282,6 +282,11 @@ public:
         }
     }
 
+    void Close(HWND window) override {
+        if (TemplateDialog* dialog = DialogOf(window))
+            dialog->Close();
+    }
+
     void SetIcon(HWND window, bool, std::string_view iconFile) override {
         auto* dialog = dynamic_cast<wxTopLevelWindow*>(ToWindow(window));
         if (dialog != nullptr && !iconFile.empty())

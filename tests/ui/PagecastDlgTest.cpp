@@ -1,0 +1,245 @@
+// The main dialog in a real window: a test works it as a person would, and answers its message
+// boxes, file dialog and folder browser.
+#include "ui/PagecastDlg.h"
+
+#include "ScopedTempDir.h"
+#include "TestPdf.h"
+#include "app/WorkingFolders.h"
+#include "platform/UserPrompts.h"
+#include "platform/WinApp.h"
+#include "platform/WinUser.h"
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The application object, whose main window the dialog becomes, as at start-up.
+CWinApp g_app;
+
+struct Shown {
+    std::wstring text;
+    std::wstring caption;
+    UINT type;
+    bool insideWait;
+};
+
+// Answers for the dialog's prompts, and what it showed.
+class Answers : public platform::UserPrompts {
+public:
+    int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
+                   UINT type) override {
+        EXPECT_NE(owner, nullptr);
+        shown.push_back({text, caption, type, platform::GetWindowLayer()->WaitCursorShown()});
+        return 1;
+    }
+    bool ChooseFile(HWND owner, const std::wstring& filter, DWORD flags,
+                    std::wstring& path) override {
+        fileOwner = owner, fileFilter = filter, fileFlags = flags;
+        return Answer(path);
+    }
+    bool ChooseFolder(HWND owner, const std::wstring& title, std::wstring& path) override {
+        folderOwner = owner, folderTitle = title;
+        return Answer(path);
+    }
+
+    std::vector<Shown> shown;
+    std::deque<std::optional<std::wstring>> answers; // nullopt: the person cancels
+    HWND fileOwner = nullptr, folderOwner = nullptr;
+    std::wstring fileFilter, folderTitle;
+    DWORD fileFlags = 0;
+
+private:
+    bool Answer(std::wstring& path) {
+        if (answers.empty() || !answers.front()) {
+            if (!answers.empty())
+                answers.pop_front();
+            return false;
+        }
+        path = *answers.front();
+        answers.pop_front();
+        return true;
+    }
+};
+
+std::wstring Text(HWND dialog, int id) {
+    wchar_t buffer[1024];
+    GetWindowTextW(GetDlgItem(dialog, id), buffer, 1024);
+    return buffer;
+}
+
+void SetText(HWND dialog, int id, const std::wstring& text) {
+    SetDlgItemTextW(dialog, id, text.c_str());
+}
+
+void Press(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+LRESULT Checked(HWND dialog, int id) {
+    return SendMessageW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0);
+}
+
+void SetChecked(HWND dialog, int id, bool checked) {
+    SendMessageW(GetDlgItem(dialog, id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+class PagecastDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(platform::GetWindowLayer(), nullptr) << "these tests need a display";
+        platform::SetUserPrompts(&answers);
+        WriteFile((dir.path() / "book.pdf").string(), MakeTestPdf(2));
+        fs::create_directories(dir.path() / "out");
+    }
+    void TearDown() override { platform::SetUserPrompts(nullptr); }
+
+    // Runs the dialog; the script works it once it is on the screen, then the dialog is ended
+    // with Esc unless the script ended it.
+    INT_PTR Run(std::function<void(HWND)> script, bool pressEscape = true) {
+        struct Context {
+            std::function<void(HWND)> script;
+            bool pressEscape;
+        } context{std::move(script), pressEscape};
+        platform::SetDialogShownHook(
+            [](HWND dialog, void* raw) {
+                auto* context = static_cast<Context*>(raw);
+                context->script(dialog);
+                if (context->pressEscape)
+                    SendMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+            },
+            &context);
+        CPagecastDlg dlg;
+        g_app.m_pMainWnd = &dlg;
+        const INT_PTR result = dlg.DoModal();
+        g_app.m_pMainWnd = nullptr;
+        return result;
+    }
+
+    std::wstring Out() const { return Wide(dir.path() / "out"); }
+    std::wstring Pdf() const { return dir.file("book.pdf"); }
+
+    ScopedTempDir dir;
+    Answers answers;
+};
+
+TEST_F(PagecastDlgTest, OpensWithItsDefaults) {
+    EXPECT_EQ(Run([](HWND dialog) {
+                  EXPECT_EQ(Text(dialog, IDC_EDIT_SOURCE), L"");
+                  EXPECT_EQ(Text(dialog, IDC_EDIT_OUTPUT_DIR), g_strAppDir);
+                  EXPECT_EQ(g_strAppDir.back(), L'/');
+                  EXPECT_EQ(Text(dialog, IDC_EDIT_DPI), L"300");
+                  EXPECT_EQ(Checked(dialog, IDC_CHECK_PDF), LRESULT(BST_CHECKED));
+                  EXPECT_EQ(Checked(dialog, IDC_CHECK_PICTURES), LRESULT(BST_CHECKED));
+                  EXPECT_TRUE(platform::GetWindowLayer()->IsTopmost(dialog));
+                  EXPECT_EQ(SendMessageW(dialog, WM_QUERYDRAGICON, 0, 0), LRESULT(IDR_MAINFRAME));
+              }),
+              IDCANCEL);
+}
+
+TEST_F(PagecastDlgTest, ConvertChecksThePathsThenRunsTheJob) {
+    struct Case {
+        const char* what;
+        std::wstring source;
+        std::wstring folder;
+        std::wstring dpi;
+        bool pdf;
+        bool pictures;
+        std::vector<std::wstring> shown; // text of each box shown
+        std::vector<std::string> written;
+    };
+    const std::wstring missing = dir.file("missing.pdf");
+    const Case cases[] = {
+        {"missing source", missing, Out(), L"300", true, true, {L"请选择需要转换的文件."}, {}},
+        {"quoted source", L"\"" + Pdf() + L"\"", Out(), L"300", true, true,
+         {L"请选择需要转换的文件."}, {}},
+        {"missing folder", Pdf(), dir.file("nowhere"), L"300", true, true, {L"请选择输出目录."}, {}},
+        {"a file as the folder", Pdf(), Pdf(), L"300", true, true, {L"请选择输出目录."}, {}},
+        {"missing source, nothing ticked", missing, Out(), L"300", false, false,
+         {L"请选择需要转换的文件."}, {}},
+        {"nothing ticked", Pdf(), Out(), L"300", false, false, {}, {}},
+        {"not a number", Pdf(), Out(), L"abc", true, false, {L"失败!"}, {}},
+        {"empty DPI", Pdf(), Out(), L"", false, true, {L"失败!"}, {}},
+        {"negative DPI", Pdf(), Out(), L"-5", false, true, {L"失败!"}, {}},
+        {"success", Pdf(), Out(), L"20", true, true, {L"转换完成"}, {"_001.jpg", "_002.jpg"}},
+        {"folder ending in a separator", Pdf(), Out() + L"/", L" 20", false, true, {L"转换完成"},
+         {"_001.jpg", "_002.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "out");
+        fs::create_directories(dir.path() / "out");
+        answers.shown.clear();
+        Run([&](HWND dialog) {
+            SetText(dialog, IDC_EDIT_SOURCE, c.source);
+            SetText(dialog, IDC_EDIT_OUTPUT_DIR, c.folder);
+            SetText(dialog, IDC_EDIT_DPI, c.dpi);
+            SetChecked(dialog, IDC_CHECK_PDF, c.pdf);
+            SetChecked(dialog, IDC_CHECK_PICTURES, c.pictures);
+            Press(dialog, IDOK);
+            // The dialog stays open with every entry as it was.
+            EXPECT_EQ(Text(dialog, IDC_EDIT_SOURCE), c.source);
+            EXPECT_EQ(Text(dialog, IDC_EDIT_OUTPUT_DIR), c.folder);
+            EXPECT_EQ(Text(dialog, IDC_EDIT_DPI), c.dpi);
+        });
+        std::vector<std::wstring> texts;
+        for (const Shown& box : answers.shown) {
+            texts.push_back(box.text);
+            EXPECT_TRUE(box.insideWait) << "shown inside the wait";
+            const bool failure = box.text == L"失败!";
+            EXPECT_EQ(box.caption, failure ? L"错误" : L"温馨提示");
+            EXPECT_EQ(box.type, failure ? MB_OK | MB_ICONERROR : MB_OK);
+        }
+        EXPECT_EQ(texts, c.shown);
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(dir.path() / "out"))
+            written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.written);
+    }
+    EXPECT_FALSE(platform::GetWindowLayer()->WaitCursorShown()) << "the wait ends";
+}
+
+TEST_F(PagecastDlgTest, EnterPressesConvertAndConvertingAgainRepeatsIt) {
+    Run([&](HWND dialog) {
+        SetText(dialog, IDC_EDIT_SOURCE, Pdf());
+        SetText(dialog, IDC_EDIT_OUTPUT_DIR, Out());
+        SetText(dialog, IDC_EDIT_DPI, L"10");
+        SendMessageW(GetDlgItem(dialog, IDC_EDIT_DPI), WM_KEYDOWN, VK_RETURN, 0);
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(answers.shown.size(), 2u);
+    EXPECT_EQ(answers.shown[0].text, L"转换完成");
+    EXPECT_EQ(answers.shown[1].text, L"转换完成");
+}
+
+TEST_F(PagecastDlgTest, BrowseButtonsFillTheBoxesOrLeaveThem) {
+    answers.answers = {std::nullopt, Pdf(), std::nullopt, Out()};
+    Run([&](HWND dialog) {
+        Press(dialog, IDC_BUTTON_BROWSE_SOURCE); // cancelled
+        EXPECT_EQ(Text(dialog, IDC_EDIT_SOURCE), L"");
+        Press(dialog, IDC_BUTTON_BROWSE_SOURCE);
+        EXPECT_EQ(Text(dialog, IDC_EDIT_SOURCE), Pdf());
+        Press(dialog, IDC_BUTTON_BROWSE_OUTPUT); // cancelled
+        EXPECT_EQ(Text(dialog, IDC_EDIT_OUTPUT_DIR), g_strAppDir);
+        Press(dialog, IDC_BUTTON_BROWSE_OUTPUT);
+        EXPECT_EQ(Text(dialog, IDC_EDIT_OUTPUT_DIR), Out());
+        EXPECT_EQ(answers.fileOwner, dialog);
+        EXPECT_EQ(answers.folderOwner, dialog);
+    });
+    EXPECT_EQ(answers.fileFilter, L"Office文件(*.doc;*.docx;*.pdf;*.xls;*.xlsx;*.ppt;*.pptx;)|*.doc;"
+                                  L"*.docx;*.pdf;*.xls;*.xlsx;*.ppt;*.pptx||");
+    EXPECT_EQ(answers.fileFlags, 0x4u) << "OFN_HIDEREADONLY";
+    EXPECT_EQ(answers.folderTitle, L"图片输出目录");
+    EXPECT_TRUE(answers.shown.empty());
+}
+
+TEST_F(PagecastDlgTest, EscTheExitButtonAndTheCloseBoxEndItWithCancel) {
+    EXPECT_EQ(Run([](HWND) {}), IDCANCEL); // Esc
+    EXPECT_EQ(Run([](HWND dialog) { Press(dialog, IDCANCEL); }, false), IDCANCEL);
+    EXPECT_EQ(Run([](HWND dialog) { SendMessageW(dialog, WM_CLOSE, 0, 0); }, false), IDCANCEL);
+}
+
+} // namespace
