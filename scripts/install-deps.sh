@@ -5,10 +5,12 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake make pkg-config libgs-dev libgtest-dev libgmock-dev libreoffice-dev
+  g++ cmake make pkg-config libgs-dev libgtest-dev libgmock-dev libreoffice-dev libwxgtk3.2-dev
   # run: Ghostscript, and LibreOffice for office documents, with a font for Chinese text
   libgs10 ghostscript libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
-  fonts-wqy-microhei
+  fonts-wqy-microhei libwxgtk3.2-1
+  # tests: a display for the dialog, and a look at its windows
+  xvfb xauth x11-utils
   # benchmarks
   hyperfine poppler-utils time
 )

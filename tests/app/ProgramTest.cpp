@@ -73,7 +73,25 @@ TEST_F(ProgramTest, FewerArgumentsAskForTheDialog) {
     EXPECT_EQ(run.standardOutput, "");
     EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
         << run.standardError;
+    EXPECT_NE(run.standardError.find("no display"), std::string::npos) << run.standardError;
     EXPECT_TRUE(fs::is_empty(out()));
+}
+
+TEST_F(ProgramTest, WithADisplayNoArgumentsShowTheDialog) {
+    // Under a display of its own, the window is looked for by its title, then the program ended.
+    const std::string script =
+        "\"$0\" & program=$!\n"
+        "for attempt in $(seq 200); do\n"
+        "  if xwininfo -root -tree | grep -F '\"Corvane Pagecast Tool V4\"'; then\n"
+        "    kill $program; exit 0\n"
+        "  fi\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "kill $program; exit 1\n";
+    const ProgramRun run = RunProgram({"/usr/bin/xvfb-run", "-a", "/bin/sh", "-c", script,
+                                       PAGECAST_EXE});
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
+    EXPECT_NE(run.standardOutput.find("Corvane Pagecast Tool V4"), std::string::npos);
 }
 
 TEST_F(ProgramTest, TempFolderIsMadeBesideTheExecutableHoweverLongItsPath) {
