@@ -32,6 +32,17 @@ std::vector<pid_t> OfficeProcessesOf(pid_t pagecast) {
     return ProcessesWithCommandLine("name=pagecast-" + std::to_string(pagecast) + "-");
 }
 
+// True once the pagecast process is connected to its LibreOffice: the private pipe then has an
+// accepted connection beside the listening one.
+bool ConnectedToOffice(pid_t pagecast) {
+    std::ifstream sockets("/proc/net/unix");
+    const std::string name = "pagecast-" + std::to_string(pagecast) + "-";
+    int count = 0;
+    for (std::string line; std::getline(sockets, line);)
+        count += line.find(name) != std::string::npos ? 1 : 0;
+    return count >= 2;
+}
+
 bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
@@ -156,10 +167,9 @@ TEST_F(LibreOfficeTest, WithoutTheOfficeModuleOfficeKindsFailAndPdfsStillConvert
 }
 
 TEST_F(LibreOfficeTest, LibreOfficeKilledDuringTheConversionEndsTheJob) {
+    // Killed once connected, while the document is being loaded or written.
     ChildProgram child(Command(Fixture("report.docx"), "1", "1"), {});
-    std::vector<pid_t> office;
-    ASSERT_TRUE(WaitFor([&] { return !(office = OfficeProcessesOf(child.pid())).empty(); }, 60s));
-    std::this_thread::sleep_for(2500ms); // into the connection or the conversion
+    ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(child.pid()); }, 60s));
     for (pid_t pid : OfficeProcessesOf(child.pid()))
         ::kill(pid, SIGKILL);
     const ProgramRun run = child.Wait(120s);
