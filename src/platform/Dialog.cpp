@@ -17,7 +17,8 @@ std::string ProgramName() {
     std::wstring path = argv != nullptr && count > 0 ? argv[0] : L"";
     LocalFree(argv);
     const std::size_t slash = path.rfind(L'/');
-    const std::string name = platform::ToUtf8(slash == std::wstring::npos ? path : path.substr(slash + 1));
+    const std::string name =
+        platform::ToUtf8(slash == std::wstring::npos ? path : path.substr(slash + 1));
     return name.empty() ? std::string("program") : name;
 }
 
@@ -41,11 +42,13 @@ void CWnd::GetWindowText(std::wstring& rString) const {
 }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL,
-                                               reinterpret_cast<LPARAM>(hIcon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
 }
 
-void CWnd::OnPaint() { m_defaultPaint = true; }
+void CWnd::OnPaint() {
+    m_defaultPaint = true;
+}
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd->m_hWnd) {
     if (platform::WindowLayer* layer = platform::GetWindowLayer())
@@ -78,8 +81,9 @@ INT_PTR CDialog::DoModal() {
     if (layer == nullptr || dialog == dialogs.end()) {
         if (dialog == dialogs.end())
             reason = "its template is missing";
-        std::fprintf(stderr, "%s: cannot show the dialog: %s; five arguments (SOURCE OUTDIR "
-                             "WANT_PDF WANT_PICTURES DPI) convert without one\n",
+        std::fprintf(stderr,
+                     "%s: cannot show the dialog: %s; five arguments (SOURCE OUTDIR "
+                     "WANT_PDF WANT_PICTURES DPI) convert without one\n",
                      ProgramName().c_str(), reason.c_str());
         AfxPostQuitMessage(1);
         return -1;
@@ -87,20 +91,30 @@ INT_PTR CDialog::DoModal() {
     return layer->RunModalDialog(dialog->second, *this);
 }
 
-BOOL CDialog::OnInitDialog() { return TRUE; }
+BOOL CDialog::OnInitDialog() {
+    return TRUE;
+}
 
-void CDialog::EndDialog(int nResult) { ::EndDialog(m_hWnd, nResult); }
+void CDialog::EndDialog(int nResult) {
+    ::EndDialog(m_hWnd, nResult);
+}
 
-void CDialog::OnOK() { EndDialog(IDOK); }
+void CDialog::OnOK() {
+    EndDialog(IDOK);
+}
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 BOOL CDialog::HostInitDialog(HWND hwnd) {
     m_hWnd = hwnd;
     return OnInitDialog();
 }
 
-void CDialog::HostShown() { platform::RunDialogShownHook(m_hWnd); }
+void CDialog::HostShown() {
+    platform::RunDialogShownHook(m_hWnd);
+}
 
 // A command with no entry in the map falls to the default OK and cancel handling.
 void CDialog::HostCommand(int id, UINT code) {
@@ -135,7 +149,9 @@ LRESULT CDialog::HostMessage(UINT message, WPARAM, LPARAM) {
     return 0;
 }
 
-void CDialog::HostDestroyed() { m_hWnd = nullptr; }
+void CDialog::HostDestroyed() {
+    m_hWnd = nullptr;
+}
 
 CDialogEx::CDialogEx(UINT nIDTemplate, CWnd* pParentWnd) : CDialog(nIDTemplate, pParentWnd) {}
 

@@ -116,12 +116,22 @@ CWnd* AfxGetMainWnd();
 enum AfxWindowSig : UINT_PTR { AfxSig_vv = 2, AfxSig_hv = 3 };
 
 #define ON_WM_PAINT()                                                                              \
-    {WM_PAINT, 0, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnPaint))},
+    {WM_PAINT,  0,                                                                                 \
+     0,         0,                                                                                 \
+     AfxSig_vv, static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnPaint))},
 
 #define ON_WM_QUERYDRAGICON()                                                                      \
-    {WM_QUERYDRAGICON, 0, 0, 0, AfxSig_hv,                                                         \
+    {WM_QUERYDRAGICON,                                                                             \
+     0,                                                                                            \
+     0,                                                                                            \
+     0,                                                                                            \
+     AfxSig_hv,                                                                                    \
      std::bit_cast<AFX_PMSG>(static_cast<HCURSOR (CWnd::*)()>(&ThisClass::OnQueryDragIcon))},
 
 #define ON_BN_CLICKED(id, memberFxn)                                                               \
-    {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), static_cast<UINT>(id), AfxSigCmd_v,            \
+    {WM_COMMAND,                                                                                   \
+     BN_CLICKED,                                                                                   \
+     static_cast<UINT>(id),                                                                        \
+     static_cast<UINT>(id),                                                                        \
+     AfxSigCmd_v,                                                                                  \
      static_cast<AFX_PMSG>(memberFxn)},

@@ -306,9 +306,10 @@ private:
             Expect(",");
             box();
             item.windowClass = statement == "LTEXT" ? L"Static" : L"Button";
-            const DWORD implied = statement == "LTEXT"           ? child | SS_LEFT | WS_GROUP
-                                  : statement == "DEFPUSHBUTTON" ? child | BS_DEFPUSHBUTTON | WS_TABSTOP
-                                                                 : child | BS_PUSHBUTTON | WS_TABSTOP;
+            const DWORD implied = statement == "LTEXT" ? child | SS_LEFT | WS_GROUP
+                                  : statement == "DEFPUSHBUTTON"
+                                      ? child | BS_DEFPUSHBUTTON | WS_TABSTOP
+                                      : child | BS_PUSHBUTTON | WS_TABSTOP;
             optionalFlags(implied);
         } else if (statement == "EDITTEXT") {
             item.id = static_cast<int>(Value());

@@ -38,9 +38,8 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* lpbi) {
     if (lpbi == nullptr)
         return nullptr;
     std::wstring path;
-    if (!platform::ChooseFolderThroughPrompts(lpbi->hwndOwner,
-                                              lpbi->lpszTitle != nullptr ? lpbi->lpszTitle : L"",
-                                              path))
+    if (!platform::ChooseFolderThroughPrompts(
+            lpbi->hwndOwner, lpbi->lpszTitle != nullptr ? lpbi->lpszTitle : L"", path))
         return nullptr;
     auto* list = static_cast<ITEMIDLIST*>(
         g_allocator.Alloc(sizeof(ITEMIDLIST) + path.size() * sizeof(wchar_t)));

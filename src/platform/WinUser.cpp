@@ -20,7 +20,9 @@ platform::UserPrompts* g_prompts = nullptr;
 void (*g_shownHook)(HWND, void*) = nullptr;
 void* g_shownContext = nullptr;
 
-platform::WindowLayer* Layer() { return platform::GetWindowLayer(); }
+platform::WindowLayer* Layer() {
+    return platform::GetWindowLayer();
+}
 
 std::string_view IconFile(HICON icon) {
     const auto id = static_cast<int>(reinterpret_cast<ULONG_PTR>(icon));
@@ -50,7 +52,9 @@ WindowLayer* GetWindowLayer(std::string* reason) {
     return layer;
 }
 
-void SetUserPrompts(UserPrompts* prompts) { g_prompts = prompts; }
+void SetUserPrompts(UserPrompts* prompts) {
+    g_prompts = prompts;
+}
 
 void SetDialogShownHook(void (*action)(HWND, void*), void* context) {
     g_shownHook = action;
@@ -171,7 +175,9 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
     return TRUE;
 }
 
-BOOL IsIconic(HWND hWnd) { return hWnd != nullptr && Layer() != nullptr && Layer()->IsIconic(hWnd); }
+BOOL IsIconic(HWND hWnd) {
+    return hWnd != nullptr && Layer() != nullptr && Layer()->IsIconic(hWnd);
+}
 
 int GetSystemMetrics(int nIndex) {
     if ((nIndex == SM_CXICON || nIndex == SM_CYICON) && Layer() != nullptr)

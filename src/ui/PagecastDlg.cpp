@@ -54,7 +54,9 @@ void CPagecastDlg::OnPaint() {
     }
 }
 
-HCURSOR CPagecastDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CPagecastDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}
 
 void CPagecastDlg::OnBnClickedOk() {
     CWaitCursor wait;
@@ -77,11 +79,13 @@ void CPagecastDlg::OnBnClickedOk() {
         strOutput += kPathSeparator;
 
     const bool bPdf = GetDlgItem(IDC_CHECK_PDF)->SendMessage(BM_GETCHECK) != BST_UNCHECKED;
-    const bool bPictures = GetDlgItem(IDC_CHECK_PICTURES)->SendMessage(BM_GETCHECK) != BST_UNCHECKED;
+    const bool bPictures =
+        GetDlgItem(IDC_CHECK_PICTURES)->SendMessage(BM_GETCHECK) != BST_UNCHECKED;
     if (!bPdf && !bPictures)
         return;
 
-    const int nResult = ConvertDocument(strSource.c_str(), strOutput.c_str(), bPdf, bPictures, nDpi);
+    const int nResult =
+        ConvertDocument(strSource.c_str(), strOutput.c_str(), bPdf, bPictures, nDpi);
     if (nResult == 0)
         MessageBoxW(m_hWnd, L"转换完成", L"温馨提示", MB_OK);
     else
@@ -89,9 +93,10 @@ void CPagecastDlg::OnBnClickedOk() {
 }
 
 void CPagecastDlg::OnBnClickedBrowseSource() {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY,
-                    L"Office文件(*.doc;*.docx;*.pdf;*.xls;*.xlsx;*.ppt;*.pptx;)|*.doc;*.docx;*.pdf;*.xls;"
-                    L"*.xlsx;*.ppt;*.pptx||");
+    CFileDialog dlg(
+        TRUE, nullptr, nullptr, OFN_HIDEREADONLY,
+        L"Office文件(*.doc;*.docx;*.pdf;*.xls;*.xlsx;*.ppt;*.pptx;)|*.doc;*.docx;*.pdf;*.xls;"
+        L"*.xlsx;*.ppt;*.pptx||");
     if (dlg.DoModal() == IDOK)
         SetDlgItemText(IDC_EDIT_SOURCE, dlg.GetPathName().c_str());
 }

@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ConvertDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,7 +61,7 @@ TEST_F(ConvertDocumentTest, ChecksInOrderAndWritesNothingOnFailure) {
         EXPECT_EQ(Convert(c.source, c.folder, true, true, c.dpi), c.expected)
             << fs::path(c.source) << " " << fs::path(c.folder) << " " << c.dpi;
     }
-    EXPECT_TRUE(Names(out.path()).empty());
+    EXPECT_TRUE(FileNames(out.path()).empty());
 }
 
 TEST_F(ConvertDocumentTest, DpiLimitsApplyEvenWithoutPictures) {
@@ -80,8 +72,8 @@ TEST_F(ConvertDocumentTest, DpiLimitsApplyEvenWithoutPictures) {
 
 TEST_F(ConvertDocumentTest, UnrecognisedKindWritesNothing) {
     EXPECT_EQ(Convert(in.file("REPORT.DOCX"), out.folder(), true, true, 150), -1);
-    EXPECT_TRUE(Names(out.path()).empty());
-    EXPECT_TRUE(Names(temp.path() / "Temp").empty());
+    EXPECT_TRUE(FileNames(out.path()).empty());
+    EXPECT_TRUE(FileNames(temp.path() / "Temp").empty());
 }
 
 TEST_F(ConvertDocumentTest, FailedExportLeavesNoFilesAndIsReturned) {
@@ -97,8 +89,8 @@ TEST_F(ConvertDocumentTest, FailedExportLeavesNoFilesAndIsReturned) {
         for (bool pdf : {false, true})
             EXPECT_EQ(Convert(in.file(name), out.folder(), pdf, true, 150), -1) << name;
     }
-    EXPECT_TRUE(Names(out.path()).empty());
-    EXPECT_TRUE(Names(temp.path() / "Temp").empty());
+    EXPECT_TRUE(FileNames(out.path()).empty());
+    EXPECT_TRUE(FileNames(temp.path() / "Temp").empty());
 }
 
 TEST_F(ConvertDocumentTest, PdfSourceOutcomes) {
@@ -118,15 +110,15 @@ TEST_F(ConvertDocumentTest, PdfSourceOutcomes) {
         ScopedTempDir target;
         EXPECT_EQ(Convert(in.file("book.pdf"), Wide(target.path()), c.wantPdf, c.wantPictures, 20),
                   c.expected);
-        EXPECT_EQ(Names(target.path()), c.files) << c.wantPdf << c.wantPictures;
+        EXPECT_EQ(FileNames(target.path()), c.files) << c.wantPdf << c.wantPictures;
     }
-    EXPECT_EQ(Names(in.path()), (std::vector<std::string>{"REPORT.DOCX", "book.pdf"}));
+    EXPECT_EQ(FileNames(in.path()), (std::vector<std::string>{"REPORT.DOCX", "book.pdf"}));
 }
 
 TEST_F(ConvertDocumentTest, FolderWithAndWithoutSeparatorGiveTheSamePictures) {
     EXPECT_EQ(Convert(in.file("book.pdf"), Wide(out.path()), false, true, 10), 0);
     EXPECT_EQ(Convert(in.file("book.pdf"), out.folder(), false, true, 10), 0);
-    EXPECT_EQ(Names(out.path()), (std::vector<std::string>{"_001.jpg", "_002.jpg"}));
+    EXPECT_EQ(FileNames(out.path()), (std::vector<std::string>{"_001.jpg", "_002.jpg"}));
     EXPECT_FALSE(fs::exists(out.path().string() + "_001.jpg"));
 }
 

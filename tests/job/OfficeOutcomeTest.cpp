@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class OfficeOutcomeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,14 +54,15 @@ TEST_F(OfficeOutcomeTest, WhatIsWrittenAndWhatIsKept) {
         for (const auto& entry : fs::directory_iterator(out.path()))
             fs::remove(entry);
         EXPECT_EQ(Convert(c.wantPdf, c.wantPictures), 0);
-        EXPECT_EQ(Names(out.path()), c.output) << c.wantPdf << c.wantPictures;
-        EXPECT_EQ(Names(app.path() / "Temp").size(), c.leftInTemp) << c.wantPdf << c.wantPictures;
+        EXPECT_EQ(FileNames(out.path()), c.output) << c.wantPdf << c.wantPictures;
+        EXPECT_EQ(FileNames(app.path() / "Temp").size(), c.leftInTemp)
+            << c.wantPdf << c.wantPictures;
     }
 }
 
 TEST_F(OfficeOutcomeTest, IntermediatePdfIsNamedByTheTickCount) {
     EXPECT_EQ(Convert(false, false), 0);
-    const auto names = Names(app.path() / "Temp");
+    const auto names = FileNames(app.path() / "Temp");
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].size(), 12u);
     EXPECT_EQ(names[0].find_first_not_of("0123456789ABCDEF"), 8u);
@@ -80,8 +73,8 @@ TEST_F(OfficeOutcomeTest, FailedExportIsReturnedAndNothingIsRasterised) {
     word.Fails(L"document", 0x66, DISP_E_EXCEPTION);
     for (bool wantPdf : {true, false}) {
         EXPECT_EQ(Convert(wantPdf, true), -1);
-        EXPECT_TRUE(Names(out.path()).empty());
-        EXPECT_TRUE(Names(app.path() / "Temp").empty());
+        EXPECT_TRUE(FileNames(out.path()).empty());
+        EXPECT_TRUE(FileNames(app.path() / "Temp").empty());
     }
 }
 
@@ -90,11 +83,11 @@ TEST_F(OfficeOutcomeTest, FailedRasterisingKeepsTheWantedPdfAndDeletesTheInterme
         WriteFile(platform::ToUtf8(arguments.at(0)->pvarVal->bstrVal), MakeTruncatedPdf(2));
     });
     EXPECT_EQ(Convert(true, true), 2);
-    EXPECT_EQ(Names(out.path()), (std::vector<std::string>{"Quarterly report.final.pdf"}));
+    EXPECT_EQ(FileNames(out.path()), (std::vector<std::string>{"Quarterly report.final.pdf"}));
     fs::remove(out.path() / "Quarterly report.final.pdf");
     EXPECT_EQ(Convert(false, true), 2);
-    EXPECT_TRUE(Names(out.path()).empty());
-    EXPECT_TRUE(Names(app.path() / "Temp").empty());
+    EXPECT_TRUE(FileNames(out.path()).empty());
+    EXPECT_TRUE(FileNames(app.path() / "Temp").empty());
 }
 
 } // namespace

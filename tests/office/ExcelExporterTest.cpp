@@ -8,13 +8,6 @@ namespace {
 
 using Lines = std::vector<std::wstring>;
 
-Lines Join(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 const std::wstring kOmitted = L"ERROR:0x80020004";
 const Lines kStart = {L"create", L"app put 0x157 [BOOL:0]", L"app put 0x22E [BOOL:0]",
                       L"app get 0x23C []"};

@@ -19,14 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The LibreOffice processes that a pagecast process started: their pipe names carry its id.
 std::vector<pid_t> OfficeProcessesOf(pid_t pagecast) {
     return ProcessesWithCommandLine("name=pagecast-" + std::to_string(pagecast) + "-");
@@ -117,7 +109,7 @@ TEST_P(EveryKind, ConvertsToPdfAndOnePicturePerPage) {
     for (int page = 1; page <= document.pages; ++page)
         expected.push_back("_00" + std::to_string(page) + ".jpg");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Names(out()), expected);
+    EXPECT_EQ(FileNames(out()), expected);
     const JpegInfo first = ReadJpegInfo(ReadFile((out() / "_001.jpg").string()));
     ASSERT_TRUE(first.valid);
     EXPECT_EQ(first.width > first.height, document.landscape);
@@ -141,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(LibreOffice, EveryKind,
 TEST_F(LibreOfficeTest, PicturesOnlyLeaveNoPdfAnywhere) {
     const ProgramRun run = Convert(Fixture("report.docx"), "0", "1");
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    EXPECT_EQ(Names(out()), (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg"}));
+    EXPECT_EQ(FileNames(out()), (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg"}));
     EXPECT_TRUE(fs::is_empty(bin() / "Temp")) << "the intermediate PDF is deleted";
 }
 
@@ -163,7 +155,7 @@ TEST_F(LibreOfficeTest, WithoutTheOfficeModuleOfficeKindsFailAndPdfsStillConvert
     EXPECT_EQ(Convert(Fixture("report.docx")).exitCode, 255);
     WriteFile((dir.path() / "one.pdf").string(), MakeTestPdf(1));
     EXPECT_EQ(Convert(dir.path() / "one.pdf").exitCode, 0);
-    EXPECT_EQ(Names(out()), (std::vector<std::string>{"_001.jpg"}));
+    EXPECT_EQ(FileNames(out()), (std::vector<std::string>{"_001.jpg"}));
 }
 
 TEST_F(LibreOfficeTest, LibreOfficeKilledDuringTheConversionEndsTheJob) {
@@ -195,8 +187,8 @@ TEST_F(LibreOfficeTest, TwoConversionsAtOnceBothSucceed) {
         {program().string(), Fixture("slides.pptx").string(), second.string(), "1", "1", "72"}, {});
     EXPECT_EQ(a.Wait().exitCode, 0);
     EXPECT_EQ(b.Wait().exitCode, 0);
-    EXPECT_EQ(Names(out()).size(), 4u);
-    EXPECT_EQ(Names(second).size(), 4u);
+    EXPECT_EQ(FileNames(out()).size(), 4u);
+    EXPECT_EQ(FileNames(second).size(), 4u);
 }
 
 TEST_F(LibreOfficeTest, BusyProfilesGiveWayToATemporaryOneThatIsRemoved) {
@@ -215,7 +207,7 @@ TEST_F(LibreOfficeTest, BusyProfilesGiveWayToATemporaryOneThatIsRemoved) {
     const ProgramEnvironment environment{
         {}, {{"XDG_CACHE_HOME", cache.string()}, {"TMPDIR", temp.string()}}};
     EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
-    EXPECT_EQ(Names(out()), (std::vector<std::string>{"report.pdf"}));
+    EXPECT_EQ(FileNames(out()), (std::vector<std::string>{"report.pdf"}));
     EXPECT_TRUE(fs::is_empty(temp)) << "the temporary profile is removed";
     EXPECT_FALSE(fs::exists(cache / "pagecast" / "profile-0"));
     for (int fd : locks)

@@ -8,13 +8,6 @@ namespace {
 
 using Lines = std::vector<std::wstring>;
 
-Lines Join(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 const Lines kStart = {L"create", L"app put 0x801 [I4:1]", L"app get 0x7D1 []"};
 const Lines kOpen = {L"presentations method 0x7D5 [BSTR:/in/deck.pptx, I4:-1, I4:-1, I4:0]"};
 const Lines kSaveAs = {L"presentation method 0x7F4 [BSTR:/out/deck.pdf, I4:32, I4:0]"};

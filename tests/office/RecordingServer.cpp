@@ -129,3 +129,10 @@ void ServePowerPointObjects(RecordingServer& server) {
     server.Returns(L"app", 0x7D1, L"presentations");
     server.Returns(L"presentations", 0x7D5, L"presentation");
 }
+
+std::vector<std::wstring> Join(std::initializer_list<std::vector<std::wstring>> parts) {
+    std::vector<std::wstring> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}

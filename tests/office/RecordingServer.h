@@ -6,6 +6,7 @@
 #include "platform/Dispatch.h"
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,9 @@ private:
     std::vector<std::wstring> m_log;
     int m_live = 0;
 };
+
+// Lines of a log, joined from parts of a call sequence.
+std::vector<std::wstring> Join(std::initializer_list<std::vector<std::wstring>> parts);
 
 // Each application's collection and opened document, under the names the tests use:
 // Word "documents" and "document", Excel "workbooks" and "workbook", PowerPoint "presentations"

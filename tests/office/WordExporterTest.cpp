@@ -33,12 +33,6 @@ protected:
                 L", &I4:17, &BOOL:0, &BSTR:, &BOOL:-1, &BSTR:, &BOOL:0, &BOOL:0, &BOOL:0, "
                 L"&BOOL:0, &BOOL:0]"};
     }
-    static Lines Join(std::initializer_list<Lines> parts) {
-        Lines all;
-        for (const auto& part : parts)
-            all.insert(all.end(), part.begin(), part.end());
-        return all;
-    }
 
     ScopedTempDir dir;
     RecordingServer word{L"Word.Application"};

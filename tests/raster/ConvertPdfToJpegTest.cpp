@@ -13,14 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Runs the test from inside a folder, for paths that must be relative to show their effect.
 class CurrentFolder {
 public:
@@ -39,9 +31,9 @@ TEST(ConvertPdfToJpeg, EveryPageAtTheRequestedResolutionAndFullQuality) {
     for (const int dpi : {72, 150}) {
         ScopedTempDir out;
         ASSERT_EQ(ConvertPdfToJpeg(dir.file("three.pdf").c_str(), out.folder().c_str(), dpi), 0);
-        ASSERT_EQ(Names(out.path()),
+        ASSERT_EQ(FileNames(out.path()),
                   (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg"}));
-        for (const auto& name : Names(out.path())) {
+        for (const auto& name : FileNames(out.path())) {
             const JpegInfo jpeg = ReadJpegInfo(ReadFile((out.path() / name).string()));
             ASSERT_TRUE(jpeg.valid) << name;
             EXPECT_EQ(jpeg.width, 612 * dpi / 72);
@@ -63,7 +55,7 @@ TEST(ConvertPdfToJpeg, PdfThatCannotBeRenderedGivesTwo) {
         EXPECT_EQ(ConvertPdfToJpeg(dir.file(name).c_str(), out.folder().c_str(), 72),
                   kResultGhostscriptFailed)
             << name;
-        EXPECT_TRUE(Names(out.path()).empty()) << name;
+        EXPECT_TRUE(FileNames(out.path()).empty()) << name;
     }
 }
 
@@ -83,7 +75,7 @@ TEST(ConvertPdfToJpeg, PathsWithNonAsciiCharactersAndPercentSigns) {
     WriteFile((dir.path() / "报告 %s 100%.pdf").string(), MakeTestPdf(2));
     const std::wstring out = dir.folder() + L"Work 100%/图片 %d/";
     EXPECT_EQ(ConvertPdfToJpeg(dir.file("报告 %s 100%.pdf").c_str(), out.c_str(), 10), 0);
-    EXPECT_EQ(Names(dir.path() / "Work 100%" / "图片 %d"),
+    EXPECT_EQ(FileNames(dir.path() / "Work 100%" / "图片 %d"),
               (std::vector<std::string>{"_001.jpg", "_002.jpg"}));
 }
 
@@ -99,7 +91,7 @@ TEST(ConvertPdfToJpeg, PathsThatLookLikeOptionsOrCommandsAreOnlyPaths) {
     // Input paths that look like a switch or an argument file are rendered as files.
     for (const wchar_t* pdf : {L"-sDEVICE=txtwrite.pdf", L"@args.pdf"}) {
         EXPECT_EQ(ConvertPdfToJpeg(pdf, L"pictures/", 10), 0) << fs::path(pdf);
-        EXPECT_EQ(Names("pictures"), (std::vector<std::string>{"_001.jpg"}));
+        EXPECT_EQ(FileNames("pictures"), (std::vector<std::string>{"_001.jpg"}));
         fs::remove("pictures/_001.jpg");
     }
     // Folders that look like a pipe or a device are folders; Ghostscript's safe mode refuses to
@@ -111,7 +103,7 @@ TEST(ConvertPdfToJpeg, PathsThatLookLikeOptionsOrCommandsAreOnlyPaths) {
     }
     const std::vector<std::string> expected = {"%pipe%touch device", "-sDEVICE=txtwrite.pdf",
                                                "@args.pdf", "pictures", "|touch piped"};
-    EXPECT_EQ(Names("."), expected) << "no command ran: it would have made a file here";
+    EXPECT_EQ(FileNames("."), expected) << "no command ran: it would have made a file here";
 }
 
 TEST(ConvertPdfToJpeg, FolderWithoutSeparatorIsJoinedAsGiven) {

@@ -8,8 +8,8 @@
 namespace {
 
 using platform::DialogItemTemplate;
-using platform::ProgramResources;
 using platform::ProgramResourceFile;
+using platform::ProgramResources;
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
@@ -34,14 +34,17 @@ TEST(ResourceScript, MainDialogTemplate) {
     const std::vector<DialogItemTemplate> expected = {
         {1, L"Button", L"转换", 233, 87, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 0},
         {2, L"Button", L"退出", 285, 87, 50, 14, kChild | WS_TABSTOP, 0, 0},
-        {1000, L"Edit", L"", 7, 20, 248, 14, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0},
+        {1000, L"Edit", L"", 7, 20, 248, 14, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0,
+         0},
         {1001, L"Button", L"浏览word/excel文件", 255, 20, 80, 14, kChild | WS_TABSTOP, 0, 0},
-        {1002, L"Edit", L"", 7, 42, 248, 14, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0},
+        {1002, L"Edit", L"", 7, 42, 248, 14, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0,
+         0},
         {1003, L"Button", L"浏览图片输出路径", 255, 42, 80, 14, kChild | WS_TABSTOP, 0, 0},
         {-1, L"Static", L"", 7, 73, 328, 1, kChild | SS_ETCHEDFRAME, 0, 0},
         {1004, L"Button", L"输出PDF", 7, 91, 42, 10, kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0},
         {1005, L"Button", L"输出图片", 51, 91, 43, 10, kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0},
-        {1006, L"Edit", L"", 146, 89, 40, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0},
+        {1006, L"Edit", L"", 146, 89, 40, 12, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0,
+         0},
         {-1, L"Static", L"DPI:", 127, 93, 14, 8, kChild | SS_LEFT | WS_GROUP, 0, 0},
     };
     ASSERT_EQ(dialog.items.size(), expected.size());
@@ -52,7 +55,8 @@ TEST(ResourceScript, MainDialogTemplate) {
         EXPECT_EQ(a.id, e.id);
         EXPECT_EQ(a.windowClass, e.windowClass);
         EXPECT_EQ(a.text, e.text);
-        EXPECT_EQ((std::vector<int>{a.x, a.y, a.cx, a.cy}), (std::vector<int>{e.x, e.y, e.cx, e.cy}));
+        EXPECT_EQ((std::vector<int>{a.x, a.y, a.cx, a.cy}),
+                  (std::vector<int>{e.x, e.y, e.cx, e.cy}));
         EXPECT_EQ(a.style, e.style) << std::hex << a.style;
         EXPECT_EQ(a.exStyle, 0u);
         EXPECT_EQ(a.helpId, 0u);
@@ -89,10 +93,9 @@ TEST(ResourceScript, IconManifestAndVersion) {
 
     ASSERT_EQ(resources.manifests.count(1), 1u);
     const std::string_view manifest = ProgramResourceFile(resources.manifests.at(1));
-    for (const char* part :
-         {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-          "processorArchitecture=\"x86\"", "level=\"asInvoker\" uiAccess=\"false\"",
-          ">true</dpiAware>"})
+    for (const char* part : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                             "processorArchitecture=\"x86\"",
+                             "level=\"asInvoker\" uiAccess=\"false\"", ">true</dpiAware>"})
         EXPECT_NE(manifest.find(part), std::string_view::npos) << part;
 
     ASSERT_EQ(resources.versions.count(1), 1u);

@@ -2,6 +2,7 @@
 
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
@@ -32,4 +33,12 @@ std::wstring ScopedTempDir::file(const std::string& name) const {
 // The program's own conversion: std::filesystem would follow the locale, which may not be UTF-8.
 std::wstring Wide(const std::filesystem::path& path) {
     return platform::FromUtf8(path.string());
+}
+
+std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class ScopedTempDir {
 public:
@@ -21,3 +22,5 @@ private:
 };
 
 std::wstring Wide(const std::filesystem::path& path);
+// The names of what a folder holds, sorted.
+std::vector<std::string> FileNames(const std::filesystem::path& folder);

@@ -76,7 +76,9 @@ void SetText(HWND dialog, int id, const std::wstring& text) {
     SetDlgItemTextW(dialog, id, text.c_str());
 }
 
-void Press(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+void Press(HWND dialog, int id) {
+    SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
 
 LRESULT Checked(HWND dialog, int id) {
     return SendMessageW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0);
@@ -153,18 +155,43 @@ TEST_F(PagecastDlgTest, ConvertChecksThePathsThenRunsTheJob) {
     const std::wstring missing = dir.file("missing.pdf");
     const Case cases[] = {
         {"missing source", missing, Out(), L"300", true, true, {L"请选择需要转换的文件."}, {}},
-        {"quoted source", L"\"" + Pdf() + L"\"", Out(), L"300", true, true,
-         {L"请选择需要转换的文件."}, {}},
-        {"missing folder", Pdf(), dir.file("nowhere"), L"300", true, true, {L"请选择输出目录."}, {}},
+        {"quoted source",
+         L"\"" + Pdf() + L"\"",
+         Out(),
+         L"300",
+         true,
+         true,
+         {L"请选择需要转换的文件."},
+         {}},
+        {"missing folder",
+         Pdf(),
+         dir.file("nowhere"),
+         L"300",
+         true,
+         true,
+         {L"请选择输出目录."},
+         {}},
         {"a file as the folder", Pdf(), Pdf(), L"300", true, true, {L"请选择输出目录."}, {}},
-        {"missing source, nothing ticked", missing, Out(), L"300", false, false,
-         {L"请选择需要转换的文件."}, {}},
+        {"missing source, nothing ticked",
+         missing,
+         Out(),
+         L"300",
+         false,
+         false,
+         {L"请选择需要转换的文件."},
+         {}},
         {"nothing ticked", Pdf(), Out(), L"300", false, false, {}, {}},
         {"not a number", Pdf(), Out(), L"abc", true, false, {L"失败!"}, {}},
         {"empty DPI", Pdf(), Out(), L"", false, true, {L"失败!"}, {}},
         {"negative DPI", Pdf(), Out(), L"-5", false, true, {L"失败!"}, {}},
         {"success", Pdf(), Out(), L"20", true, true, {L"转换完成"}, {"_001.jpg", "_002.jpg"}},
-        {"folder ending in a separator", Pdf(), Out() + L"/", L" 20", false, true, {L"转换完成"},
+        {"folder ending in a separator",
+         Pdf(),
+         Out() + L"/",
+         L" 20",
+         false,
+         true,
+         {L"转换完成"},
          {"_001.jpg", "_002.jpg"}},
     };
     for (const auto& c : cases) {
@@ -229,8 +256,9 @@ TEST_F(PagecastDlgTest, BrowseButtonsFillTheBoxesOrLeaveThem) {
         EXPECT_EQ(answers.fileOwner, dialog);
         EXPECT_EQ(answers.folderOwner, dialog);
     });
-    EXPECT_EQ(answers.fileFilter, L"Office文件(*.doc;*.docx;*.pdf;*.xls;*.xlsx;*.ppt;*.pptx;)|*.doc;"
-                                  L"*.docx;*.pdf;*.xls;*.xlsx;*.ppt;*.pptx||");
+    EXPECT_EQ(answers.fileFilter,
+              L"Office文件(*.doc;*.docx;*.pdf;*.xls;*.xlsx;*.ppt;*.pptx;)|*.doc;"
+              L"*.docx;*.pdf;*.xls;*.xlsx;*.ppt;*.pptx||");
     EXPECT_EQ(answers.fileFlags, 0x4u) << "OFN_HIDEREADONLY";
     EXPECT_EQ(answers.folderTitle, L"图片输出目录");
     EXPECT_TRUE(answers.shown.empty());

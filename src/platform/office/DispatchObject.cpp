@@ -54,20 +54,6 @@ bool DispatchArguments::Boolean(std::size_t index) const {
     return Integer(index) != 0;
 }
 
-void DispatchArguments::IntegersWhereGiven(std::initializer_list<std::size_t> indexes) const {
-    for (std::size_t i : indexes) {
-        if (!Omitted(i))
-            Integer(i);
-    }
-}
-
-void DispatchArguments::TextsWhereGiven(std::initializer_list<std::size_t> indexes) const {
-    for (std::size_t i : indexes) {
-        if (!Omitted(i))
-            Text(i);
-    }
-}
-
 HRESULT DispatchObject::QueryInterface(REFIID riid, void** ppvObject) {
     if (ppvObject == nullptr)
         return E_POINTER;

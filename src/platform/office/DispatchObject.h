@@ -5,7 +5,6 @@
 #include "platform/Dispatch.h"
 
 #include <atomic>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,9 +30,6 @@ public:
     std::wstring Text(std::size_t index) const;
     LONG Integer(std::size_t index) const;
     bool Boolean(std::size_t index) const;
-    // Optional arguments that must be integers (booleans included), or texts, when given.
-    void IntegersWhereGiven(std::initializer_list<std::size_t> indexes) const;
-    void TextsWhereGiven(std::initializer_list<std::size_t> indexes) const;
 
 private:
     const VARIANT& At(std::size_t index) const;

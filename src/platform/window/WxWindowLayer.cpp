@@ -1,7 +1,7 @@
 // The window layer on wxWidgets (GTK 3): dialogs built from their templates, their controls, the
 // toolkit's message box, file dialog and folder browser.
-#include "platform/WindowLayer.h"
 #include "platform/WinUser.h"
+#include "platform/WindowLayer.h"
 
 #include <cstdlib>
 #include <map>
@@ -15,8 +15,8 @@
 #include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/init.h>
-#include <wx/mstream.h>
 #include <wx/msgdlg.h>
+#include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -26,10 +26,18 @@
 namespace platform::window {
 namespace {
 
-HWND ToHwnd(wxWindow* window) { return reinterpret_cast<HWND>(window); }
-wxWindow* ToWindow(HWND hwnd) { return reinterpret_cast<wxWindow*>(hwnd); }
-wxString ToWx(const std::wstring& text) { return wxString(text.c_str()); }
-std::wstring FromWx(const wxString& text) { return text.ToStdWstring(); }
+HWND ToHwnd(wxWindow* window) {
+    return reinterpret_cast<HWND>(window);
+}
+wxWindow* ToWindow(HWND hwnd) {
+    return reinterpret_cast<wxWindow*>(hwnd);
+}
+wxString ToWx(const std::wstring& text) {
+    return wxString(text.c_str());
+}
+std::wstring FromWx(const wxString& text) {
+    return text.ToStdWstring();
+}
 
 // Windows lays out dialogs in dialog units: a quarter of the dialog font's average character
 // width across, an eighth of its height down.
@@ -348,10 +356,9 @@ public:
         return 1; // IDOK: the only button
     }
 
-    bool ChooseFile(HWND owner, const std::wstring& filter, DWORD,
-                    std::wstring& path) override {
-        wxFileDialog dialog(ToWindow(owner), wxFileSelectorPromptStr, wxEmptyString,
-                            wxEmptyString, Wildcard(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    bool ChooseFile(HWND owner, const std::wstring& filter, DWORD, std::wstring& path) override {
+        wxFileDialog dialog(ToWindow(owner), wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+                            Wildcard(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         path = FromWx(dialog.GetPath());

@@ -61,7 +61,8 @@ std::vector<Rgba> Render(int size) {
             double r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < 4; ++sy) {
                 for (int sx = 0; sx < 4; ++sx) {
-                    const Rgba c = Artwork((x + (sx + 0.5) / 4) / size, (y + (sy + 0.5) / 4) / size);
+                    const Rgba c =
+                        Artwork((x + (sx + 0.5) / 4) / size, (y + (sy + 0.5) / 4) / size);
                     r += c.r * c.a, g += c.g * c.a, b += c.b * c.a, a += c.a;
                 }
             }
@@ -79,22 +80,30 @@ std::vector<Rgba> Palette(int bits) {
     std::vector<Rgba> palette;
     if (bits == 4) {
         // The standard sixteen colours.
-        const std::array<std::array<int, 3>, 16> vga = {{{0, 0, 0},       {128, 0, 0},
-                                                         {0, 128, 0},     {128, 128, 0},
-                                                         {0, 0, 128},     {128, 0, 128},
-                                                         {0, 128, 128},   {192, 192, 192},
-                                                         {128, 128, 128}, {255, 0, 0},
-                                                         {0, 255, 0},     {255, 255, 0},
-                                                         {0, 0, 255},     {255, 0, 255},
-                                                         {0, 255, 255},   {255, 255, 255}}};
+        const std::array<std::array<int, 3>, 16> vga = {{{0, 0, 0},
+                                                         {128, 0, 0},
+                                                         {0, 128, 0},
+                                                         {128, 128, 0},
+                                                         {0, 0, 128},
+                                                         {128, 0, 128},
+                                                         {0, 128, 128},
+                                                         {192, 192, 192},
+                                                         {128, 128, 128},
+                                                         {255, 0, 0},
+                                                         {0, 255, 0},
+                                                         {255, 255, 0},
+                                                         {0, 0, 255},
+                                                         {255, 0, 255},
+                                                         {0, 255, 255},
+                                                         {255, 255, 255}}};
         for (const auto& c : vga)
             palette.push_back({std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]), 0});
     } else {
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
                 for (int b = 0; b < 6; ++b)
-                    palette.push_back({std::uint8_t(r * 51), std::uint8_t(g * 51),
-                                       std::uint8_t(b * 51), 0});
+                    palette.push_back(
+                        {std::uint8_t(r * 51), std::uint8_t(g * 51), std::uint8_t(b * 51), 0});
         for (int i = 0; palette.size() < 256; ++i) {
             const auto grey = std::uint8_t(8 + i * 6);
             palette.push_back({grey, grey, grey, 0});
@@ -118,9 +127,13 @@ int Nearest(const std::vector<Rgba>& palette, const Rgba& c) {
 void Put16(std::vector<std::uint8_t>& out, unsigned v) {
     out.push_back(std::uint8_t(v)), out.push_back(std::uint8_t(v >> 8));
 }
-void Put32(std::vector<std::uint8_t>& out, unsigned v) { Put16(out, v & 0xFFFF), Put16(out, v >> 16); }
+void Put32(std::vector<std::uint8_t>& out, unsigned v) {
+    Put16(out, v & 0xFFFF), Put16(out, v >> 16);
+}
 
-int RowBytes(int size, int bits) { return ((size * bits + 31) / 32) * 4; }
+int RowBytes(int size, int bits) {
+    return ((size * bits + 31) / 32) * 4;
+}
 
 // One image: BITMAPINFOHEADER (height doubled for the mask), palette, colours, AND mask;
 // rows bottom-up.
