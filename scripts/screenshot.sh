@@ -3,7 +3,7 @@
 # Needs a build (scripts/build.sh), Xvfb, x11-utils and ImageMagick's import.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec xvfb-run -a -s "-screen 0 1024x768x24" /bin/sh -c '
+exec tests/support/with-display.sh /bin/sh -c '
   build/pagecast & program=$!
   for attempt in $(seq 100); do
     geometry=$(xwininfo -name "Corvane Pagecast Tool V4" 2>/dev/null |

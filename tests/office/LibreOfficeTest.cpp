@@ -170,13 +170,15 @@ TEST_F(LibreOfficeTest, LibreOfficeKilledDuringTheConversionEndsTheJob) {
 }
 
 TEST_F(LibreOfficeTest, PagecastKilledLeavesNoLibreOffice) {
-    ChildProgram child(Command(Fixture("report.docx"), "1", "1"), {});
-    const pid_t pid = child.pid();
-    ASSERT_TRUE(WaitFor([&] { return !OfficeProcessesOf(pid).empty(); }, 60s));
-    std::this_thread::sleep_for(1s);
-    child.Kill(SIGKILL);
-    child.Wait();
-    EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(pid).empty(); }, 30s));
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        ChildProgram child(Command(Fixture("report.docx"), "1", "1"), {});
+        const pid_t pid = child.pid();
+        ASSERT_TRUE(WaitFor([&] { return !OfficeProcessesOf(pid).empty(); }, 60s));
+        std::this_thread::sleep_for(1s);
+        child.Kill(signal);
+        child.Wait();
+        EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(pid).empty(); }, 30s)) << signal;
+    }
 }
 
 TEST_F(LibreOfficeTest, TwoConversionsAtOnceBothSucceed) {
