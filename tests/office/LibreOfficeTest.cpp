@@ -193,6 +193,20 @@ TEST_F(LibreOfficeTest, TwoConversionsAtOnceBothSucceed) {
     EXPECT_EQ(FileNames(second).size(), 4u);
 }
 
+TEST_F(LibreOfficeTest, AFreshProfileRecordsItsFirstStartSoTheSelfTestsRunOnce) {
+    // A brand-new profile: LibreOffice restarts itself once while making it.
+    const fs::path cache = dir.path() / "cache";
+    const ProgramEnvironment environment{{}, {{"XDG_CACHE_HOME", cache.string()}}};
+    const fs::path user = cache / "pagecast" / "profile-0" / "user";
+    EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
+    EXPECT_NE(ReadFile((user / "registrymodifications.xcu").string()).find("ooSetupLastVersion"),
+              std::string::npos);
+    const auto selfTests = fs::last_write_time(user / "GraphicsRenderTests.log");
+    EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
+    EXPECT_EQ(fs::last_write_time(user / "GraphicsRenderTests.log"), selfTests)
+        << "the second start runs no graphics self-tests";
+}
+
 TEST_F(LibreOfficeTest, BusyProfilesGiveWayToATemporaryOneThatIsRemoved) {
     // Every persistent profile is held, as by other conversions running.
     const fs::path cache = dir.path() / "cache";

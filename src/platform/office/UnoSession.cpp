@@ -2,9 +2,12 @@
 
 #include "platform/Utf8.h"
 
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
@@ -12,6 +15,7 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <filesystem>
@@ -85,6 +89,31 @@ rtl::OUString FilterOf(const Reference<css::lang::XComponent>& document) {
     return {};
 }
 
+// LibreOffice runs its graphics self-tests at every start until its profile records that this
+// version has been started before, which only its document windows record. Headless, nothing
+// does, and every start pays some three seconds for the tests: the profile records it here, as a
+// first start with windows would. A profile that cannot record it only stays slow.
+void RecordVersionStarted(const Reference<css::uno::XComponentContext>& context) {
+    try {
+        auto provider = css::configuration::theDefaultProvider::get(context);
+        const Any node(css::beans::NamedValue("nodepath",
+                                              Any(rtl::OUString("/org.openoffice.Setup/Product"))));
+        const Sequence<Any> arguments(&node, 1);
+        Reference<css::container::XNameReplace> product(
+            provider->createInstanceWithArguments(
+                "com.sun.star.configuration.ConfigurationUpdateAccess", arguments),
+            UNO_QUERY_THROW);
+        rtl::OUString version, lastVersion;
+        product->getByName("ooSetupVersion") >>= version;
+        product->getByName("ooSetupLastVersion") >>= lastVersion;
+        if (version.isEmpty() || version == lastVersion)
+            return;
+        product->replaceByName("ooSetupLastVersion", Any(version));
+        Reference<css::util::XChangesBatch>(product, UNO_QUERY_THROW)->commitChanges();
+    } catch (const css::uno::Exception&) {
+    }
+}
+
 } // namespace
 
 std::shared_ptr<UnoSession> UnoSession::Start() {
@@ -120,6 +149,7 @@ bool UnoSession::Connect() {
             }
         }
         m_desktop = css::frame::Desktop::create(m_remote);
+        RecordVersionStarted(m_remote);
         return true;
     } catch (const css::uno::Exception&) {
         return false;
