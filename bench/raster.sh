@@ -13,12 +13,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/make_test_pdf" "$work/doc.pdf" 20
 mkdir -p "$work/pc" "$work/gs" "$work/pp"
 
-seconds() { # runs the command, prints how long it took
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
-  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$(dirname "$0")/timing.sh"
 peak_kb() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1; }
 
 for dpi in 150 300; do

@@ -56,22 +56,3 @@ HRESULT VariantClear(VARIANTARG* variant) {
     VariantInit(variant);
     return S_OK;
 }
-
-HRESULT VariantCopy(VARIANTARG* destination, const VARIANTARG* source) {
-    if (destination == nullptr || source == nullptr)
-        return E_INVALIDARG;
-    if (destination == source)
-        return S_OK;
-    VariantClear(destination);
-    *destination = *source;
-    if (source->vt == VT_BSTR && source->bstrVal != nullptr) {
-        destination->bstrVal = SysAllocStringLen(source->bstrVal, SysStringLen(source->bstrVal));
-        if (destination->bstrVal == nullptr) {
-            VariantInit(destination);
-            return E_OUTOFMEMORY;
-        }
-    } else if (source->vt == VT_DISPATCH && source->pdispVal != nullptr) {
-        source->pdispVal->AddRef();
-    }
-    return S_OK;
-}

@@ -99,6 +99,3 @@ UINT SysStringLen(BSTR text);
 void VariantInit(VARIANTARG* variant);
 // Frees what the variant owns (a string, a dispatch reference) and makes it VT_EMPTY.
 HRESULT VariantClear(VARIANTARG* variant);
-// Copies a variant, taking a reference or copying the string; by-reference variants are copied
-// as references.
-HRESULT VariantCopy(VARIANTARG* destination, const VARIANTARG* source);

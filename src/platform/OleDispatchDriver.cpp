@@ -101,12 +101,6 @@ void COleDispatchDriver::AttachDispatch(LPDISPATCH lpDispatch, BOOL bAutoRelease
     m_bAutoRelease = bAutoRelease;
 }
 
-LPDISPATCH COleDispatchDriver::DetachDispatch() {
-    LPDISPATCH detached = m_lpDispatch;
-    m_lpDispatch = nullptr;
-    return detached;
-}
-
 void COleDispatchDriver::ReleaseDispatch() {
     if (m_lpDispatch == nullptr)
         return;

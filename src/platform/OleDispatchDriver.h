@@ -112,7 +112,6 @@ public:
     // status in pError when one is given; never throws.
     BOOL CreateDispatch(LPCWSTR lpszProgID, COleException* pError = nullptr);
     void AttachDispatch(LPDISPATCH lpDispatch, BOOL bAutoRelease = TRUE);
-    LPDISPATCH DetachDispatch();
     // Releases the object and empties the driver; nothing happens on an empty driver.
     void ReleaseDispatch();
 

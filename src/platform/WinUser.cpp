@@ -74,10 +74,6 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
     return hDlg != nullptr && Layer() != nullptr ? Layer()->GetDlgItem(hDlg, nIDDlgItem) : nullptr;
 }
 
-int GetDlgCtrlID(HWND hWnd) {
-    return hWnd != nullptr && Layer() != nullptr ? Layer()->GetDlgCtrlID(hWnd) : 0;
-}
-
 BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString) {
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     if (item == nullptr)

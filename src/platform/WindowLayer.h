@@ -48,7 +48,6 @@ public:
 
     virtual DialogHost* HostOf(HWND dialog) = 0;
     virtual HWND GetDlgItem(HWND dialog, int id) = 0;
-    virtual int GetDlgCtrlID(HWND control) = 0;
     virtual void SetText(HWND window, const std::wstring& text) = 0;
     virtual std::wstring GetText(HWND window) = 0;
     virtual void SetCheck(HWND button, int state) = 0;
@@ -64,7 +63,6 @@ public:
     virtual bool IsIconic(HWND window) = 0;
     virtual RECT ClientRect(HWND window) = 0;
     virtual bool IsTopmost(HWND window) = 0;
-    virtual RECT WindowRect(HWND window) = 0;
 
     virtual HDC BeginPaint(HWND window) = 0;
     virtual void EndPaint(HWND window, HDC dc) = 0;
@@ -81,9 +79,6 @@ public:
     virtual bool ChooseFile(HWND owner, const std::wstring& filter, DWORD flags,
                             std::wstring& path) = 0;
     virtual bool ChooseFolder(HWND owner, const std::wstring& title, std::wstring& path) = 0;
-
-    // Lets the toolkit handle what is pending, then runs the action from its event loop.
-    virtual void RunLater(void (*action)(void*), void* context) = 0;
 
 protected:
     ~WindowLayer() = default;

@@ -18,7 +18,6 @@ public:
 
     // The profile folder, absolute; empty when none could be had.
     const std::string& folder() const { return m_folder; }
-    bool temporary() const { return m_temporary; }
 
 private:
     std::string m_folder;

@@ -233,8 +233,6 @@ public:
         return window != nullptr ? window->Item(id) : nullptr;
     }
 
-    int GetDlgCtrlID(HWND control) override { return ToWindow(control)->GetId(); }
-
     void SetText(HWND window, const std::wstring& text) override {
         if (auto* edit = dynamic_cast<wxTextCtrl*>(ToWindow(window)))
             edit->ChangeValue(ToWx(text));
@@ -313,11 +311,6 @@ public:
 
     bool IsTopmost(HWND window) override { return ToWindow(window)->HasFlag(wxSTAY_ON_TOP); }
 
-    RECT WindowRect(HWND window) override {
-        const wxRect rect = ToWindow(window)->GetScreenRect();
-        return RECT{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
-    }
-
     HDC BeginPaint(HWND window) override {
         TemplateDialog* dialog = DialogOf(window);
         if (dialog == nullptr || dialog->m_paintDc != nullptr)
@@ -373,9 +366,6 @@ public:
         return true;
     }
 
-    void RunLater(void (*action)(void*), void* context) override {
-        wxTheApp->CallAfter([action, context] { action(context); });
-    }
 };
 
 } // namespace
