@@ -150,6 +150,13 @@ TEST_F(LibreOfficeTest, DocumentsThatAreNotWhatTheySayFail) {
     EXPECT_TRUE(fs::is_empty(out()));
 }
 
+TEST_F(LibreOfficeTest, APasswordProtectedDocumentFailsInsteadOfAskingForThePassword) {
+    // Nobody is asked: the conversion ends, and nothing is written.
+    const ProgramRun run = Convert(Fixture("protected.docx"));
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_TRUE(fs::is_empty(out()));
+}
+
 TEST_F(LibreOfficeTest, WithoutTheOfficeModuleOfficeKindsFailAndPdfsStillConvert) {
     fs::remove(bin() / "pagecast-office.so");
     EXPECT_EQ(Convert(Fixture("report.docx")).exitCode, 255);
