@@ -199,7 +199,7 @@ TEST_F(PagecastDlgTest, ConvertChecksThePathsThenRunsTheJob) {
         fs::remove_all(dir.path() / "out");
         fs::create_directories(dir.path() / "out");
         answers.shown.clear();
-        Run([&](HWND dialog) {
+        const INT_PTR result = Run([&](HWND dialog) {
             SetText(dialog, IDC_EDIT_SOURCE, c.source);
             SetText(dialog, IDC_EDIT_OUTPUT_DIR, c.folder);
             SetText(dialog, IDC_EDIT_DPI, c.dpi);
@@ -211,6 +211,7 @@ TEST_F(PagecastDlgTest, ConvertChecksThePathsThenRunsTheJob) {
             EXPECT_EQ(Text(dialog, IDC_EDIT_OUTPUT_DIR), c.folder);
             EXPECT_EQ(Text(dialog, IDC_EDIT_DPI), c.dpi);
         });
+        EXPECT_EQ(result, IDCANCEL) << "convert never ends the dialog: Esc did";
         std::vector<std::wstring> texts;
         for (const Shown& box : answers.shown) {
             texts.push_back(box.text);
@@ -230,13 +231,14 @@ TEST_F(PagecastDlgTest, ConvertChecksThePathsThenRunsTheJob) {
 }
 
 TEST_F(PagecastDlgTest, EnterPressesConvertAndConvertingAgainRepeatsIt) {
-    Run([&](HWND dialog) {
-        SetText(dialog, IDC_EDIT_SOURCE, Pdf());
-        SetText(dialog, IDC_EDIT_OUTPUT_DIR, Out());
-        SetText(dialog, IDC_EDIT_DPI, L"10");
-        SendMessageW(GetDlgItem(dialog, IDC_EDIT_DPI), WM_KEYDOWN, VK_RETURN, 0);
-        Press(dialog, IDOK);
-    });
+    EXPECT_EQ(Run([&](HWND dialog) {
+                  SetText(dialog, IDC_EDIT_SOURCE, Pdf());
+                  SetText(dialog, IDC_EDIT_OUTPUT_DIR, Out());
+                  SetText(dialog, IDC_EDIT_DPI, L"10");
+                  SendMessageW(GetDlgItem(dialog, IDC_EDIT_DPI), WM_KEYDOWN, VK_RETURN, 0);
+                  Press(dialog, IDOK);
+              }),
+              IDCANCEL);
     ASSERT_EQ(answers.shown.size(), 2u);
     EXPECT_EQ(answers.shown[0].text, L"转换完成");
     EXPECT_EQ(answers.shown[1].text, L"转换完成");

@@ -96,7 +96,11 @@ public:
         const auto found = m_items.find(id);
         return found == m_items.end() ? nullptr : ToHwnd(found->second);
     }
+    // The first end of the modal run decides its result.
     void End(INT_PTR result) {
+        if (m_ended)
+            return;
+        m_ended = true;
         m_result = result;
         if (IsModal())
             EndModal(static_cast<int>(result));
@@ -159,6 +163,7 @@ private:
     DialogHost& m_host;
     std::map<int, wxWindow*> m_items;
     INT_PTR m_result = IDCANCEL_ID;
+    bool m_ended = false;
 };
 
 TemplateDialog* DialogOf(HWND hwnd) {
@@ -365,7 +370,6 @@ public:
         path = FromWx(dialog.GetPath());
         return true;
     }
-
 };
 
 } // namespace
