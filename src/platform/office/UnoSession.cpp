@@ -18,6 +18,7 @@
 #include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <csignal>
 #include <filesystem>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
@@ -117,6 +118,11 @@ void RecordVersionStarted(const Reference<css::uno::XComponentContext>& context)
 } // namespace
 
 std::shared_ptr<UnoSession> UnoSession::Start() {
+    // A LibreOffice that dies mid-call closes the pipe under the bridge: the write must fail
+    // with an error that the pending call reports, not end this process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
     std::shared_ptr<UnoSession> session(new UnoSession);
     if (session->m_profile.folder().empty() || !session->Connect())
         return nullptr;
