@@ -173,7 +173,7 @@ TEST_F(LibreOfficeTest, LibreOfficeKilledDuringTheConversionEndsTheJob) {
         ::kill(pid, SIGKILL);
     const ProgramRun run = child.Wait(120s);
     EXPECT_FALSE(child.TimedOut()) << "nothing hangs";
-    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.exitCode, 255) << "signal " << run.signal << ": " << run.standardError;
 }
 
 TEST_F(LibreOfficeTest, PagecastKilledLeavesNoLibreOffice) {

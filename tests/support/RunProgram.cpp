@@ -140,6 +140,7 @@ ProgramRun ChildProgram::Wait(std::chrono::seconds limit) {
     ended = true;
     drain.join();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
 }
 

@@ -9,6 +9,7 @@
 
 struct ProgramRun {
     int exitCode = -1; // the exit status, or -1 when it did not exit normally
+    int signal = 0;    // the signal that ended it, when one did
     std::string standardOutput;
     std::string standardError;
     bool outputHeldOpen = false; // something the program left behind kept its output open
