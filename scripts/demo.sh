@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 mkdir -p demo-out
-build/pagecast examples/sample.pdf demo-out 0 1 150
-echo "pagecast exited with $?; pictures in demo-out/:"
+status=0
+build/pagecast examples/sample.pdf demo-out 0 1 150 || status=$?
+echo "pagecast exited with $status; pictures in demo-out/:"
 ls -l demo-out
+exit "$status"
