@@ -2,7 +2,6 @@
 
 #include "platform/ModuleLoader.h"
 
-#include <cwctype>
 #include <list>
 #include <mutex>
 #include <string>
@@ -27,15 +26,6 @@ struct Registration {
 std::mutex g_mutex;
 std::list<Registration> g_registrations; // most recent first
 DWORD g_nextCookie = 1;
-
-bool SameProgId(const std::wstring& a, const wchar_t* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != L'\0'; ++i) {
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    }
-    return i == a.size() && b[i] == L'\0';
-}
 
 void RegisterInstalledServers() {
     static std::once_flag once;
@@ -64,7 +54,7 @@ HRESULT CLSIDFromProgID(LPCWSTR lpszProgID, CLSID* pclsid) {
     std::lock_guard lock(g_mutex);
     RegisterInstalledServers();
     for (const auto& registration : g_registrations) {
-        if (SameProgId(registration.progId, lpszProgID)) {
+        if (platform::SameProgId(registration.progId, lpszProgID)) {
             *pclsid = ClassIdFor(registration.cookie);
             return S_OK;
         }

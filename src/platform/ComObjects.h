@@ -3,7 +3,10 @@
 
 #include "platform/Dispatch.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <functional>
+#include <string_view>
 
 inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
@@ -18,6 +21,15 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
                          LPVOID* ppv);
 
 namespace platform {
+
+// ProgIDs are matched as COM matches them, without regard to case.
+inline bool SameProgId(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towlower(static_cast<wint_t>(x)) ==
+                      std::towlower(static_cast<wint_t>(y));
+           });
+}
 
 using AutomationServerFactory = std::function<HRESULT(IDispatch** created)>;
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace platform {
 
 // The kernel's link to the executable; read with a growing buffer, as paths have no fixed limit.
-bool ReadExecutableLink(std::string& path) {
+bool ExecutablePath(std::string& path) {
     std::string buffer(256, '\0');
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -26,7 +26,7 @@ bool ReadExecutableLink(std::string& path) {
     }
 }
 
-} // namespace
+} // namespace platform
 
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR buffer, DWORD nSize) {
     std::string native;
@@ -34,7 +34,7 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR buffer, DWORD nSize) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (!ReadExecutableLink(native)) {
+    if (!platform::ExecutablePath(native)) {
         platform::SetLastErrorFromErrno(errno);
         return 0;
     }

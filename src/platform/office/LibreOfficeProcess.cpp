@@ -22,25 +22,6 @@ std::string PipeName() {
            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-// A file URL for a folder path: every byte but the plain ones is percent-encoded.
-std::string FileUrl(const std::string& path) {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
-                           c == '~';
-        if (plain) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    return url;
-}
-
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecLibreOffice(pid_t parent, char* const* argv) {
     // LibreOffice must not outlive us, however we end.
@@ -69,8 +50,8 @@ LibreOfficeProcess::~LibreOfficeProcess() {
     WaitOrKill(std::chrono::milliseconds(0));
 }
 
-bool LibreOfficeProcess::Start(const std::string& profileFolder) {
-    if (::access(kLibreOfficeProgram, X_OK) != 0 || profileFolder.empty())
+bool LibreOfficeProcess::Start(const std::string& profileUrl) {
+    if (::access(kLibreOfficeProgram, X_OK) != 0 || profileUrl.empty())
         return false;
     const std::string pipe = PipeName();
     m_connectionUrl = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
@@ -82,7 +63,7 @@ bool LibreOfficeProcess::Start(const std::string& profileFolder) {
         "--nolockcheck",
         "--nologo",
         "--nodefault",
-        "-env:UserInstallation=" + FileUrl(profileFolder),
+        "-env:UserInstallation=" + profileUrl,
         "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext",
     };
     std::vector<char*> argv;

@@ -15,8 +15,8 @@ public:
     LibreOfficeProcess(const LibreOfficeProcess&) = delete;
     LibreOfficeProcess& operator=(const LibreOfficeProcess&) = delete;
 
-    // Starts soffice.bin with the profile folder; false when it cannot be started.
-    bool Start(const std::string& profileFolder);
+    // Starts soffice.bin with the profile at the file URL; false when it cannot be started.
+    bool Start(const std::string& profileUrl);
     // The UNO connection string that reaches the process.
     const std::string& ConnectionUrl() const { return m_connectionUrl; }
     // True once the process has ended; its exit status, or -1 for a signal, in exitStatus.

@@ -65,8 +65,8 @@ Properties(std::initializer_list<css::beans::PropertyValue> properties) {
                                                static_cast<sal_Int32>(properties.size()));
 }
 
-rtl::OUString FileUrl(const std::wstring& path) {
-    std::string bytes = platform::ToUtf8(path);
+// A file URL for a path of file-name bytes, made absolute against the current folder.
+rtl::OUString FileUrl(std::string bytes) {
     if (!bytes.empty() && bytes[0] != '/')
         bytes = (std::filesystem::current_path() / bytes).string();
     rtl::OUString url;
@@ -76,6 +76,10 @@ rtl::OUString FileUrl(const std::wstring& path) {
         osl::FileBase::getFileURLFromSystemPath(system, url) != osl::FileBase::E_None)
         throw css::lang::IllegalArgumentException("not a usable path", {}, 0);
     return url;
+}
+
+rtl::OUString FileUrl(const std::wstring& path) {
+    return FileUrl(platform::ToUtf8(path));
 }
 
 rtl::OUString FilterOf(const Reference<css::lang::XComponent>& document) {
@@ -130,7 +134,14 @@ std::shared_ptr<UnoSession> UnoSession::Start() {
 }
 
 bool UnoSession::Connect() {
-    if (!m_process.Start(m_profile.folder()))
+    std::string profileUrl;
+    try {
+        profileUrl =
+            rtl::OUStringToOString(FileUrl(m_profile.folder()), RTL_TEXTENCODING_UTF8).getStr();
+    } catch (const css::uno::Exception&) {
+        return false;
+    }
+    if (!m_process.Start(profileUrl))
         return false;
     try {
         auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
@@ -139,8 +150,7 @@ bool UnoSession::Connect() {
         while (!m_remote.is()) {
             int status = 0;
             if (m_process.HasExited(&status)) {
-                if (status != kExitRestartRequested || restarted ||
-                    !m_process.Start(m_profile.folder()))
+                if (status != kExitRestartRequested || restarted || !m_process.Start(profileUrl))
                     return false;
                 restarted = true;
             }
