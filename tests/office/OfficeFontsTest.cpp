@@ -89,24 +89,34 @@ TEST_P(EachOfficeFont, IsDrawnInTheFaceOfItsOwnFamily) {
     EXPECT_TRUE(fonts[0].starts_with(row.embedded)) << fonts[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fonts, EachOfficeFont,
-    ::testing::Values(
-        FontCase{"simsun-zh", "宋体", "NotoSerifCJK"}, FontCase{"simsun", "SimSun", "NotoSerifCJK"},
-        FontCase{"nsimsun-zh", "新宋体", "NotoSerifCJK"},
-        FontCase{"nsimsun", "NSimSun", "NotoSerifCJK"}, FontCase{"fangsong-zh", "仿宋", "UKaiCN"},
-        FontCase{"fangsong", "FangSong", "UKaiCN"},
-        FontCase{"fangsong-gb2312-zh", "仿宋_GB2312", "UKaiCN"},
-        FontCase{"simhei-zh", "黑体", "NotoSansCJK"}, FontCase{"simhei", "SimHei", "NotoSansCJK"},
-        FontCase{"yahei-zh", "微软雅黑", "NotoSansCJK"},
-        FontCase{"yahei", "Microsoft YaHei", "NotoSansCJK"}, FontCase{"kaiti-zh", "楷体", "UKaiCN"},
-        FontCase{"kaiti", "KaiTi", "UKaiCN"}, FontCase{"kaiti-gb2312-zh", "楷体_GB2312", "UKaiCN"},
-        FontCase{"dengxian-zh", "等线", "NotoSansCJK"},
-        FontCase{"dengxian", "DengXian", "NotoSansCJK"}, FontCase{"calibri", "Calibri", "Carlito"},
-        FontCase{"cambria", "Cambria", "Caladea"}, FontCase{"arial", "Arial", "LiberationSans"},
-        FontCase{"times", "Times New Roman", "LiberationSerif"},
-        FontCase{"courier", "Courier New", "LiberationMono"}),
-    [](const auto& info) { return TestName(info.param.stem); });
+const FontCase kOfficeFonts[] = {
+    {"simsun-zh", "宋体", "NotoSerifCJK"},
+    {"simsun", "SimSun", "NotoSerifCJK"},
+    {"nsimsun-zh", "新宋体", "NotoSerifCJK"},
+    {"nsimsun", "NSimSun", "NotoSerifCJK"},
+    {"fangsong-zh", "仿宋", "UKaiCN"},
+    {"fangsong", "FangSong", "UKaiCN"},
+    {"fangsong-gb2312-zh", "仿宋_GB2312", "UKaiCN"},
+    {"simhei-zh", "黑体", "NotoSansCJK"},
+    {"simhei", "SimHei", "NotoSansCJK"},
+    {"yahei-zh", "微软雅黑", "NotoSansCJK"},
+    {"yahei", "Microsoft YaHei", "NotoSansCJK"},
+    {"kaiti-zh", "楷体", "UKaiCN"},
+    {"kaiti", "KaiTi", "UKaiCN"},
+    {"kaiti-gb2312-zh", "楷体_GB2312", "UKaiCN"},
+    {"dengxian-zh", "等线", "NotoSansCJK"},
+    {"dengxian", "DengXian", "NotoSansCJK"},
+    {"dengxian-light-zh", "等线 Light", "NotoSansCJK"},
+    {"calibri", "Calibri", "Carlito"},
+    {"calibri-light", "Calibri Light", "Carlito"},
+    {"cambria", "Cambria", "Caladea"},
+    {"arial", "Arial", "LiberationSans"},
+    {"times", "Times New Roman", "LiberationSerif"},
+    {"courier", "Courier New", "LiberationMono"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fonts, EachOfficeFont, ::testing::ValuesIn(kOfficeFonts),
+                         [](const auto& info) { return TestName(info.param.stem); });
 
 TEST_F(OfficeFonts, TheJapaneseAndChineseFacesOfOneFontFileAreToldApart) {
     // Noto's faces share one font program, which the PDF names after the Japanese face whichever
@@ -122,6 +132,20 @@ TEST_F(OfficeFonts, TheCallersOwnFontconfigFileDoesNotReplaceTheTable) {
     const std::vector<std::string> fonts = EmbeddedFonts(ConvertToPdf("simsun-zh", environment));
     ASSERT_EQ(fonts.size(), 1u) << ::testing::PrintToString(fonts);
     EXPECT_TRUE(fonts[0].starts_with("NotoSerifCJK")) << fonts[0];
+}
+
+// What the table does not name is matched as the system matches it: the table sees the fonts
+// documents name, never the generic families the system adds to them, which list office fonts.
+TEST(FontTable, LeavesTheFontsItDoesNotNameToTheSystem) {
+    for (const char* pattern : {"Unnamed Font", "Unnamed Font:lang=zh-cn", "Unnamed Font:lang=ja",
+                                "sans-serif", "serif:lang=zh-cn", "monospace", "sans-serif:bold"}) {
+        const ProgramRun system = RunProgram({"/usr/bin/fc-match", pattern});
+        const ProgramRun table = RunProgram({"/usr/bin/fc-match", pattern},
+                                            {{}, {{"FONTCONFIG_FILE", PAGECAST_FONT_TABLE}}});
+        EXPECT_EQ(table.exitCode, 0) << table.standardError;
+        EXPECT_EQ(table.standardError, "") << "the table is read without complaint";
+        EXPECT_EQ(table.standardOutput, system.standardOutput) << pattern;
+    }
 }
 
 // The same text of a few small pages set in an Office font and in a face set directly: equal
