@@ -12,8 +12,9 @@ packages=(
   # run: faces for the fonts office documents name (src/platform/office/fonts.conf): Song and Hei,
   # Kai, and the metric-compatible faces of Calibri, Cambria, Arial, Times New Roman, Courier New
   fonts-noto-cjk fonts-arphic-ukai fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2
-  # tests: a display for the dialog, and a look at its windows; fonts matched, and in PDFs
-  xvfb xauth x11-utils fontconfig poppler-utils
+  # tests: a display for the dialog, and a look at its windows; fonts as fontconfig matches them
+  # (and as PDFs embed them, with poppler-utils below)
+  xvfb xauth x11-utils fontconfig
   # benchmarks
   hyperfine poppler-utils time
 )
