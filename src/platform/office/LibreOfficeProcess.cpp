@@ -1,5 +1,7 @@
 #include "platform/office/LibreOfficeProcess.h"
 
+#include "platform/office/FontTable.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -23,7 +25,7 @@ std::string PipeName() {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecLibreOffice(pid_t parent, char* const* argv) {
+[[noreturn]] void ExecLibreOffice(pid_t parent, char* const* argv, char* const* envp) {
     // LibreOffice must not outlive us, however we end.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
@@ -40,7 +42,7 @@ std::string PipeName() {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
-    ::execv(kLibreOfficeProgram, argv);
+    ::execve(kLibreOfficeProgram, argv, envp);
     ::_exit(127);
 }
 
@@ -70,13 +72,19 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // Our font table reaches this LibreOffice alone.
+    std::vector<std::string> environment = OfficeEnvironment();
+    std::vector<char*> envp;
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)
         return false;
     if (pid == 0)
-        ExecLibreOffice(parent, argv.data());
+        ExecLibreOffice(parent, argv.data(), envp.data());
     m_pid = pid;
     return true;
 }
