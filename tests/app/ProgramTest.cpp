@@ -88,8 +88,7 @@ TEST_F(ProgramTest, WithADisplayNoArgumentsShowTheDialog) {
         "  sleep 0.1\n"
         "done\n"
         "kill $program; exit 1\n";
-    const ProgramRun run =
-        RunProgram({"/usr/bin/xvfb-run", "-a", "/bin/sh", "-c", script, PAGECAST_EXE});
+    const ProgramRun run = RunProgram({WITH_DISPLAY, "/bin/sh", "-c", script, PAGECAST_EXE});
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Corvane Pagecast Tool V4"), std::string::npos);
 }
