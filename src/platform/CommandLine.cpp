@@ -40,15 +40,26 @@ void AppendQuoted(std::wstring& out, const std::wstring& argument) {
 }
 
 // The program's own path ends at the next quote, or at the first blank when it is not quoted.
+// Windows file names hold no quote; Linux ones may, so inside the quotes a quote preceded by an
+// odd run of backslashes is literal, and a run before a quote is halved, as in the arguments.
 const wchar_t* SplitProgramName(const wchar_t* s, std::wstring& program) {
     if (*s == L'"') {
+        std::size_t backslashes = 0;
         for (++s; *s != L'\0'; ++s) {
-            if (*s == L'"') {
+            if (*s == L'\\') {
+                ++backslashes;
+                continue;
+            }
+            program.append(*s == L'"' ? backslashes / 2 : backslashes, L'\\');
+            const bool escaped = *s == L'"' && backslashes % 2 == 1;
+            backslashes = 0;
+            if (*s == L'"' && !escaped) {
                 ++s;
                 break;
             }
             program += *s;
         }
+        program.append(backslashes, L'\\');
     } else {
         for (; *s != L'\0' && !IsBlank(*s); ++s)
             program += *s;
@@ -151,8 +162,8 @@ std::wstring QuoteCommandLine(const std::vector<std::wstring>& arguments) {
     std::wstring line;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (i == 0) {
-            // The program's path is taken up to the next quote, without escapes.
-            line += L'"' + arguments[0] + L'"';
+            // Always quoted: the program's path is split by its own rule, blanks included.
+            AppendQuoted(line, arguments[0]);
             continue;
         }
         line += L' ';

@@ -88,10 +88,33 @@ TEST_F(ProgramTest, WithADisplayNoArgumentsShowTheDialog) {
         "  sleep 0.1\n"
         "done\n"
         "kill $program; exit 1\n";
-    const ProgramRun run =
-        RunProgram({"/usr/bin/xvfb-run", "-a", "/bin/sh", "-c", script, PAGECAST_EXE});
+    const ProgramRun run = RunProgram({WITH_DISPLAY, "/bin/sh", "-c", script, PAGECAST_EXE});
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput << run.standardError;
     EXPECT_NE(run.standardOutput.find("Corvane Pagecast Tool V4"), std::string::npos);
+}
+
+TEST_F(ProgramTest, QuotesBackslashesAndSpacesInTheProgramsOwnPathKeepTheFiveArguments) {
+    // The program's path is the first entry of the command line it splits: a quote in it must
+    // not shift the arguments, whether in the real path or only in the name it was started by.
+    for (const std::string folderName : {"q\"x", "my tools", "back\\\"slash", "trailing\\"}) {
+        const fs::path folder = dir.path() / folderName / "bin";
+        fs::create_directories(folder);
+        fs::copy_file(PAGECAST_EXE, folder / "pagecast");
+        fs::remove_all(out());
+        fs::create_directories(out());
+        const ProgramRun run =
+            RunProgram({(folder / "pagecast").string(), pdf(), out().string(), "0", "1", "5"});
+        EXPECT_EQ(run.exitCode, 0) << folderName << run.standardError;
+        EXPECT_TRUE(fs::exists(out() / "_003.jpg")) << folderName;
+    }
+    for (const std::string name : {"my \"tool\"", "\\\"", "a\"b c\\"}) {
+        fs::remove_all(out());
+        fs::create_directories(out());
+        const ProgramRun run = RunProgram({"/bin/bash", "-c", "exec -a \"$0\" \"$@\"", name,
+                                           PAGECAST_EXE, pdf(), out().string(), "0", "1", "5"});
+        EXPECT_EQ(run.exitCode, 0) << name << run.standardError;
+        EXPECT_TRUE(fs::exists(out() / "_003.jpg")) << name;
+    }
 }
 
 TEST_F(ProgramTest, TempFolderIsMadeBesideTheExecutableHoweverLongItsPath) {

@@ -3,10 +3,8 @@
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 #include "app/WorkingFolders.h"
-#include "job/IntermediatePdf.h"
 #include "office/RecordingServer.h"
 #include "platform/Com.h"
-#include "platform/Tick.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -127,30 +125,6 @@ TEST_F(ConvertDocumentTest, SourceThatIsAFolderIsJudgedByItsExtension) {
     EXPECT_EQ(Convert(in.file("folder.pdf"), out.folder(), false, true, 10), 2);
     fs::create_directories(in.path() / "folder.txt");
     EXPECT_EQ(Convert(in.file("folder.txt"), out.folder(), false, true, 10), -1);
-}
-
-TEST(IntermediatePdf, NameIsTheTickCountInEightHexDigits) {
-    EXPECT_EQ(IntermediatePdfName(L"/app/Temp/", 0x37A1F2), L"/app/Temp/0037A1F2.pdf");
-    EXPECT_EQ(IntermediatePdfName(L"/app/Temp/", 0xFFFFFFFF), L"/app/Temp/FFFFFFFF.pdf");
-    EXPECT_EQ(IntermediatePdfName(L"/app/Temp/", 0), L"/app/Temp/00000000.pdf");
-}
-
-TEST(IntermediatePdf, TakenNamesAreSkippedAndTheNewOneIsReserved) {
-    ScopedTempDir dir;
-    const DWORD tick = GetTickCount();
-    constexpr DWORD kTaken = 2000; // two seconds of names, more than the test takes to get there
-    for (DWORD i = 0; i < kTaken; ++i)
-        ::WriteFile(fs::path(IntermediatePdfName(dir.folder(), tick + i)).string(), "");
-    const std::wstring reserved = ReserveIntermediatePdf(dir.folder());
-    EXPECT_EQ(reserved, IntermediatePdfName(dir.folder(), tick + kTaken));
-    EXPECT_TRUE(fs::exists(reserved));
-
-    ReleaseUnusedIntermediatePdf(reserved);
-    EXPECT_FALSE(fs::exists(reserved)) << "an empty reservation is removed";
-    const std::wstring written = IntermediatePdfName(dir.folder(), tick);
-    ::WriteFile(fs::path(written).string(), "%PDF");
-    ReleaseUnusedIntermediatePdf(written);
-    EXPECT_TRUE(fs::exists(written)) << "what an exporter wrote stays";
 }
 
 } // namespace

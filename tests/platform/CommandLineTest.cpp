@@ -36,6 +36,10 @@ TEST(CommandLine, SplitsByTheWindowsRules) {
         {L"prog \"a\"\"\"b\"", {L"prog", L"a\"b"}},
         {L"prog ab\"c d\"ef", {L"prog", L"abc def"}},
         {L"", {L""}},
+        {L"\"/opt/my tools/pagecast\" a", {L"/opt/my tools/pagecast", L"a"}},
+        {L"\"/opt/q\\\"x/pagecast\" a", {L"/opt/q\"x/pagecast", L"a"}},
+        {L"\"/opt/a\\\\\\\"b\" x", {L"/opt/a\\\"b", L"x"}},
+        {L"\"/opt/a\\b\" x", {L"/opt/a\\b", L"x"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Split(c.line), c.expected) << "line: " << c.line;
@@ -45,6 +49,10 @@ TEST(CommandLine, QuotingRoundTripsEveryArgument) {
     const std::vector<std::vector<std::wstring>> argumentLists = {
         {L"/usr/bin/pagecast"},
         {L"/opt/my tools/pagecast", L"a b", L"", L"c"},
+        {L"/opt/q\"x/pagecast", L"a.pdf", L"out", L"0", L"1", L"5"},
+        {L"my \"tool\"", L"a.pdf"},
+        {L"/opt/back\\\"slash/p", L"x"},
+        {L"/opt/trailing\\", L"x"},
         {L"p", L"tail\\", L"tail with space\\", L"\"quoted\"", L"back\\\"slash", L"\\\\server"},
         {L"p", L"1", L"2", L"3", L"4", L"5", L"6", L"7"},
         {L"p", L"tab\there", L"new\nline", L"报告.docx", L"100%", L""},
