@@ -22,7 +22,9 @@
 #include <filesystem>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace platform::office {
 namespace {
@@ -203,6 +205,11 @@ Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
 void UnoSession::StorePdf(const Reference<css::lang::XComponent>& document,
                           const std::wstring& path, const char* filterName) {
     Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
+    // LibreOffice writes through a link at the PDF's name: the link goes, and a new file is made.
+    const std::string native = platform::ToUtf8(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(native.c_str());
     storable->storeToURL(
         FileUrl(path),
         Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
