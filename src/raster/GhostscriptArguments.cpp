@@ -74,7 +74,10 @@ GhostscriptArguments BuildGhostscriptArguments(const std::string& pdfPath,
 }
 
 bool CarriedByGhostscript(const std::string& argument) {
-    if (argument.size() > kLongestArgument)
+    // In its safe mode Ghostscript refuses a path with a folder or file name that begins with
+    // "|" or "%pipe", wherever it stands in the path.
+    if (argument.size() > kLongestArgument || argument.find('|') != std::string::npos ||
+        argument.find("%pipe") != std::string::npos)
         return false;
     for (std::size_t i = 0; i < argument.size();) {
         const std::size_t length = Utf8SequenceAt(argument, i);

@@ -12,6 +12,7 @@ using GhostscriptArguments = std::vector<std::string>;
 GhostscriptArguments BuildGhostscriptArguments(const std::string& pdfPath,
                                                const std::string& outputFolder, int dpi);
 
-// Whether Ghostscript takes an argument byte for byte: it drops or cuts at bytes that are not
-// UTF-8, and refuses arguments longer than its command-line buffer.
+// Whether Ghostscript takes an argument byte for byte and opens what it names: it drops or cuts
+// at bytes that are not UTF-8, refuses arguments longer than its command-line buffer, and
+// refuses paths that hold a name beginning with "|" or "%pipe".
 bool CarriedByGhostscript(const std::string& argument);

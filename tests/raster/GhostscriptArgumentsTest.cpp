@@ -46,7 +46,10 @@ TEST(GhostscriptArguments, WhatGhostscriptCarriesByteForByte) {
     };
     const Case cases[] = {
         {"/plain/name.pdf", true},
-        {"/\xE6\x8A\xA5\xE5\x91\x8A %d (1) | \\.pdf", true},
+        {"/\xE6\x8A\xA5\xE5\x91\x8A %d (1) \\.pdf", true},
+        {"/a/|touch x/b.pdf", false}, // refused in safe mode
+        {"/a/%pipe%x/b.pdf", false},  // refused in safe mode
+        {"/a/%stdin.pdf", true},
         {"/\xF0\x9F\x93\x84.pdf", true},
         {"/r\xFF.pdf", false},                 // not UTF-8: dropped by Ghostscript
         {"/o\xE9/x.pdf", false},               // Latin-1

@@ -74,7 +74,10 @@ rtl::OUString FileUrl(std::string bytes) {
     rtl::OUString url;
     const rtl::OUString system = rtl::OStringToOUString(
         rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size())), RTL_TEXTENCODING_UTF8);
-    if (bytes.empty() ||
+    // A name that is not UTF-8 would reach LibreOffice with its odd bytes replaced: another file.
+    const bool exact = rtl::OUStringToOString(system, RTL_TEXTENCODING_UTF8) ==
+                       rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size()));
+    if (bytes.empty() || !exact ||
         osl::FileBase::getFileURLFromSystemPath(system, url) != osl::FileBase::E_None)
         throw css::lang::IllegalArgumentException("not a usable path", {}, 0);
     return url;
