@@ -11,6 +11,8 @@ packages=(
   fonts-wqy-microhei libwxgtk3.2-1
   # tests: a display for the dialog, and a look at its windows
   xvfb xauth x11-utils
+  # tests: a file system with whole-second times, made and mounted by the test
+  e2fsprogs mount
   # benchmarks
   hyperfine poppler-utils time
 )

@@ -257,8 +257,8 @@ private:
 };
 
 TEST_F(GhostscriptBoundaryTest, RepeatedConversionOnACoarseTimeFileSystemSucceedsEveryTime) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a file system needs root";
+    if (::geteuid() != 0 || !fs::exists("/sbin/mkfs.ext2") || !fs::exists("/bin/mount"))
+        GTEST_SKIP() << "making and mounting a file system needs root, mkfs.ext2 and mount";
     CoarseTimeFolder folder(dir.path());
     if (!folder.Mounted())
         GTEST_SKIP() << "cannot mount a file system here: " << folder.why();
