@@ -15,6 +15,8 @@ packages=(
   # tests: a display for the dialog, and a look at its windows; fonts as fontconfig matches them
   # (and as PDFs embed them, with poppler-utils below)
   xvfb xauth x11-utils fontconfig
+  # tests: a file system with whole-second times, made and mounted by the test
+  e2fsprogs mount
   # benchmarks
   hyperfine poppler-utils time
 )

@@ -1,12 +1,16 @@
 #include "raster/ConvertPdfToJpeg.h"
 
+#include "platform/PathSeparator.h"
+#include "platform/WinBase.h"
 #include "raster/GhostscriptArguments.h"
 #include "raster/GhostscriptMessages.h"
-#include "raster/PageWritten.h"
+#include "raster/RenderFolder.h"
+#include "raster/WideToAnsi.h"
 
 #include <ghostscript/gserrors.h>
 #include <ghostscript/iapi.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,27 +36,70 @@ private:
     void* m_instance = nullptr;
 };
 
+// Ghostscript looks a relative name up in its library path (GS_LIB, -I) before the current
+// folder, "./" or not, and reads a leading "%", "-", "@" or "|" as a device, a switch, an
+// argument file or a pipe. An absolute path is none of these.
+std::wstring AbsolutePath(const std::wstring& path) {
+    if (!path.empty() && path[0] == kPathSeparator)
+        return path;
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+    if (needed == 0)
+        return {};
+    std::vector<wchar_t> current(needed + 1, L'\0');
+    if (GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data()) == 0)
+        return {};
+    std::wstring absolute = current.data();
+    if (absolute.empty() || absolute.back() != kPathSeparator)
+        absolute += kPathSeparator;
+    return absolute + path;
+}
+
+// The PDF as Ghostscript should be given it: its absolute path, or, when Ghostscript could not
+// carry that byte for byte, a link to it with a plain name in the render folder. Empty when
+// neither can be had.
+std::string GhostscriptInput(const wchar_t* pdfPath, RenderFolder& folder) {
+    const std::wstring absolute = AbsolutePath(pdfPath != nullptr ? pdfPath : L"");
+    if (absolute.empty())
+        return {};
+    const std::string narrow = WideToAnsi(absolute.c_str());
+    if (CarriedByGhostscript(narrow))
+        return narrow;
+    const std::wstring alias = folder.Alias(absolute);
+    return alias.empty() ? std::string() : WideToAnsi(alias.c_str());
+}
+
 } // namespace
 
 int ConvertPdfToJpeg(const wchar_t* pdfPath, const wchar_t* outputFolder, int dpi) {
-    GhostscriptArguments arguments = BuildGhostscriptArguments(pdfPath, outputFolder, dpi);
-    char* argv[kGhostscriptArgumentCount];
-    for (int i = 0; i < kGhostscriptArgumentCount; ++i)
-        argv[i] = arguments[static_cast<std::size_t>(i)].data();
+    RenderFolder folder;
+    if (!folder.Created())
+        return kResultGhostscriptFailed;
+    const std::string input = GhostscriptInput(pdfPath, folder);
+    const GhostscriptArguments arguments =
+        BuildGhostscriptArguments(input, WideToAnsi(folder.path().c_str()), dpi);
+    for (const std::string& argument : arguments) {
+        if (argument.empty() || !CarriedByGhostscript(argument))
+            return kResultGhostscriptFailed;
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
 
-    // Ghostscript reports success for a PDF cut off before its catalogue, having written
-    // nothing: the first picture tells whether it rendered anything at all.
-    const FileSnapshot firstPage(std::wstring(outputFolder != nullptr ? outputFolder : L"") +
-                                 L"_001.jpg");
-
+    GhostscriptMessages messages;
     int code = 0;
     {
         GhostscriptInstance instance;
         if (instance.get() == nullptr)
             return kResultNoGhostscriptInstance;
-        RouteGhostscriptMessages(instance.get());
-        code = gsapi_init_with_args(instance.get(), kGhostscriptArgumentCount, argv);
-    } // exited and deleted here, so every picture is closed before it is looked at
+        messages.Route(instance.get());
+        code = gsapi_init_with_args(instance.get(), static_cast<int>(argv.size()), argv.data());
+    } // exited and deleted here, so every picture is closed before it is moved
+    messages.Finish();
+
+    // Pictures written stay, whatever the outcome.
+    const int pictures = folder.Pictures();
+    const bool moved = folder.MovePictures(pictures, outputFolder != nullptr ? outputFolder : L"");
     const bool rendered = code == 0 || code == gs_error_Quit;
-    return rendered && firstPage.WrittenSince() ? 0 : kResultGhostscriptFailed;
+    const bool everyPage = messages.EveryPageAnnounced() && pictures == messages.DocumentPages();
+    return rendered && everyPage && moved ? 0 : kResultGhostscriptFailed;
 }

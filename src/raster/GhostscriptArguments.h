@@ -1,15 +1,18 @@
 // The argument vector that renders every page of a PDF to JPEG files.
 #pragma once
 
-#include <array>
 #include <string>
+#include <vector>
 
-inline constexpr int kGhostscriptArgumentCount = 9;
+using GhostscriptArguments = std::vector<std::string>;
 
-using GhostscriptArguments = std::array<std::string, kGhostscriptArgumentCount>;
+// pdf2img -dNOPAUSE -dBATCH -sDEVICE=jpeg -dJPEGQ=100 -dSAFER -r<dpi> [-dDITHERPPI=1]
+// -sOutputFile=<folder>_%03d.jpg <pdf>, with every "%" of the folder doubled. The paths are
+// narrow already and name exactly what Ghostscript should open: see ConvertPdfToJpeg.
+GhostscriptArguments BuildGhostscriptArguments(const std::string& pdfPath,
+                                               const std::string& outputFolder, int dpi);
 
-// pdf2img -dNOPAUSE -dBATCH -sDEVICE=jpeg -dJPEGQ=100 -dSAFER -r<dpi>
-// -sOutputFile=<folder>_%03d.jpg <pdf>, with the paths narrowed, every "%" of the folder doubled,
-// and "./" put before a path that Ghostscript would otherwise read as something else.
-GhostscriptArguments BuildGhostscriptArguments(const wchar_t* pdfPath, const wchar_t* outputFolder,
-                                               int dpi);
+// Whether Ghostscript takes an argument byte for byte and opens what it names: it drops or cuts
+// at bytes that are not UTF-8, refuses arguments longer than its command-line buffer, and
+// refuses paths that hold a name beginning with "|" or "%pipe".
+bool CarriedByGhostscript(const std::string& argument);

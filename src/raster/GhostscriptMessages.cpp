@@ -9,16 +9,95 @@ int GSDLLCALL NoInput(void*, char*, int) {
     return 0;
 }
 
-int GSDLLCALL DropOutput(void*, const char*, int length) {
+int GSDLLCALL TakeOutput(void* messages, const char* text, int length) {
+    static_cast<GhostscriptMessages*>(messages)->TakeOutput(text, length);
     return length;
 }
 
 int GSDLLCALL WriteError(void*, const char* text, int length) {
-    return static_cast<int>(std::fwrite(text, 1, static_cast<std::size_t>(length), stderr));
+    std::fwrite(text, 1, static_cast<std::size_t>(length), stderr);
+    return length;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// "Processing pages 1 through 12." gives 1 and 12; "Page 7" gives 7.
+bool ReadPageRange(const std::string& line, int& first, int& last) {
+    char end = '\0';
+    return std::sscanf(line.c_str(), "Processing pages %d through %d%c", &first, &last, &end) ==
+               3 &&
+           end == '.';
+}
+
+bool ReadPage(const std::string& line, int& page) {
+    char rest = '\0';
+    return std::sscanf(line.c_str(), "Page %d%c", &page, &rest) == 1;
+}
+
+// Progress that is no cause for concern: fonts being found.
+bool IsProgress(const std::string& line) {
+    return StartsWith(line, "Loading ") || StartsWith(line, "Querying operating system for font");
 }
 
 } // namespace
 
-void RouteGhostscriptMessages(void* instance) {
-    gsapi_set_stdio(instance, &NoInput, &DropOutput, &WriteError);
+GhostscriptMessages::GhostscriptMessages() {
+    gsapi_revision_t revision{};
+    if (gsapi_revision(&revision, sizeof(revision)) == 0) {
+        m_product = revision.product != nullptr ? revision.product : "";
+        m_copyright = revision.copyright != nullptr ? revision.copyright : "";
+    }
+}
+
+void GhostscriptMessages::Route(void* instance) {
+    gsapi_set_stdio_with_handle(instance, &NoInput, &::TakeOutput, &WriteError, this);
+}
+
+void GhostscriptMessages::TakeOutput(const char* text, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (text[i] == '\n') {
+            TakeLine(m_pending);
+            m_pending.clear();
+        } else {
+            m_pending += text[i];
+        }
+    }
+}
+
+void GhostscriptMessages::Finish() {
+    if (!m_pending.empty())
+        TakeLine(m_pending);
+    m_pending.clear();
+}
+
+bool GhostscriptMessages::EveryPageAnnounced() const {
+    return m_documentPages > 0 && m_pagesInOrder && m_lastPage == m_documentPages;
+}
+
+void GhostscriptMessages::TakeLine(const std::string& line) {
+    int first = 0;
+    int last = 0;
+    int page = 0;
+    if (ReadPageRange(line, first, last)) {
+        m_documentPages = first == 1 ? last : 0;
+        return;
+    }
+    if (ReadPage(line, page)) {
+        m_pagesInOrder = m_pagesInOrder && page == m_lastPage + 1;
+        m_lastPage = page;
+        return;
+    }
+    if (IsBanner(line) || IsProgress(line))
+        return;
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+bool GhostscriptMessages::IsBanner(const std::string& line) const {
+    const bool productLine = StartsWith(line, m_product + " ") && line.back() == ')';
+    return productLine || (!m_copyright.empty() && line == m_copyright) ||
+           StartsWith(line, "This software is supplied under") ||
+           line == "see the file COPYING for details.";
 }

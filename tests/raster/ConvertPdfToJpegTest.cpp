@@ -94,12 +94,10 @@ TEST(ConvertPdfToJpeg, PathsThatLookLikeOptionsOrCommandsAreOnlyPaths) {
         EXPECT_EQ(FileNames("pictures"), (std::vector<std::string>{"_001.jpg"}));
         fs::remove("pictures/_001.jpg");
     }
-    // Folders that look like a pipe or a device are folders; Ghostscript's safe mode refuses to
-    // write into them, which is a failure and never a command.
+    // Folders that look like a pipe or a device are folders, and the pictures land in them.
     for (const wchar_t* folder : {L"|touch piped/", L"%pipe%touch device/"}) {
-        EXPECT_EQ(ConvertPdfToJpeg(L"@args.pdf", folder, 10), kResultGhostscriptFailed)
-            << fs::path(folder);
-        EXPECT_TRUE(fs::is_empty(folder));
+        EXPECT_EQ(ConvertPdfToJpeg(L"@args.pdf", folder, 10), 0) << fs::path(folder);
+        EXPECT_EQ(FileNames(fs::path(folder)), (std::vector<std::string>{"_001.jpg"}));
     }
     const std::vector<std::string> expected = {"%pipe%touch device", "-sDEVICE=txtwrite.pdf",
                                                "@args.pdf", "pictures", "|touch piped"};

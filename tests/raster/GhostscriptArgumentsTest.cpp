@@ -15,41 +15,53 @@ TEST(GhostscriptArguments, WorkedExample) {
                                            "-r150",
                                            "-sOutputFile=/pictures/_%03d.jpg",
                                            "/reports/Q3 summary.pdf"};
-    EXPECT_EQ(BuildGhostscriptArguments(L"/reports/Q3 summary.pdf", L"/pictures/", 150), expected);
+    EXPECT_EQ(BuildGhostscriptArguments("/reports/Q3 summary.pdf", "/pictures/", 150), expected);
 }
 
 TEST(GhostscriptArguments, ResolutionAndOutputEntries) {
     struct Case {
-        const wchar_t* pdf;
-        const wchar_t* folder;
+        const char* folder;
         int dpi;
-        const char* resolution;
-        const char* output;
-        const char* input;
+        std::vector<std::string> tail; // from the resolution on
     };
     const Case cases[] = {
-        {L"/a.pdf", L"/p/", 1, "-r1", "-sOutputFile=/p/_%03d.jpg", "/a.pdf"},
-        {L"/a.pdf", L"/p/", 1024, "-r1024", "-sOutputFile=/p/_%03d.jpg", "/a.pdf"},
-        {L"/a.pdf", L"/p/", -5, "-r-5", "-sOutputFile=/p/_%03d.jpg", "/a.pdf"},
-        {L"/a.pdf", L"/Work 100%/", 300, "-r300", "-sOutputFile=/Work 100%%/_%03d.jpg", "/a.pdf"},
-        {L"/a.pdf", L"/p", 72, "-r72", "-sOutputFile=/p_%03d.jpg", "/a.pdf"},
-        {L"/报告 %d.pdf", L"/图片/", 72, "-r72", "-sOutputFile=/\xE5\x9B\xBE\xE7\x89\x87/_%03d.jpg",
-         "/\xE6\x8A\xA5\xE5\x91\x8A %d.pdf"},
-        // Paths that Ghostscript would read as a switch, an argument file, a pipe or a device.
-        {L"-sDEVICE=txtwrite.pdf", L"p/", 72, "-r72", "-sOutputFile=p/_%03d.jpg",
-         "./-sDEVICE=txtwrite.pdf"},
-        {L"@more.pdf", L"p/", 72, "-r72", "-sOutputFile=p/_%03d.jpg", "./@more.pdf"},
-        {L"a-b@c.pdf", L"|touch x/", 72, "-r72", "-sOutputFile=./|touch x/_%03d.jpg", "a-b@c.pdf"},
-        {L"a.pdf", L"%pipe%touch x/", 72, "-r72", "-sOutputFile=./%%pipe%%touch x/_%03d.jpg",
-         "a.pdf"},
-        {L"", L"", 72, "-r72", "-sOutputFile=_%03d.jpg", ""},
+        // One dot per inch needs a screen Ghostscript can build; no other resolution gets it.
+        {"/p/", 1, {"-r1", "-dDITHERPPI=1", "-sOutputFile=/p/_%03d.jpg", "/a.pdf"}},
+        {"/p/", 2, {"-r2", "-sOutputFile=/p/_%03d.jpg", "/a.pdf"}},
+        {"/p/", 1024, {"-r1024", "-sOutputFile=/p/_%03d.jpg", "/a.pdf"}},
+        {"/Work 100%/", 300, {"-r300", "-sOutputFile=/Work 100%%/_%03d.jpg", "/a.pdf"}},
+        {"/p", 72, {"-r72", "-sOutputFile=/p_%03d.jpg", "/a.pdf"}},
     };
     for (const auto& c : cases) {
-        const GhostscriptArguments arguments = BuildGhostscriptArguments(c.pdf, c.folder, c.dpi);
-        EXPECT_EQ(arguments[6], c.resolution);
-        EXPECT_EQ(arguments[7], c.output);
-        EXPECT_EQ(arguments[8], c.input);
+        const GhostscriptArguments arguments = BuildGhostscriptArguments("/a.pdf", c.folder, c.dpi);
+        ASSERT_GE(arguments.size(), 6 + c.tail.size());
+        EXPECT_EQ(GhostscriptArguments(arguments.begin() + 6, arguments.end()), c.tail) << c.dpi;
     }
+}
+
+TEST(GhostscriptArguments, WhatGhostscriptCarriesByteForByte) {
+    struct Case {
+        std::string argument;
+        bool carried;
+    };
+    const Case cases[] = {
+        {"/plain/name.pdf", true},
+        {"/\xE6\x8A\xA5\xE5\x91\x8A %d (1) \\.pdf", true},
+        {"/a/|touch x/b.pdf", false}, // refused in safe mode
+        {"/a/%pipe%x/b.pdf", false},  // refused in safe mode
+        {"/a/%stdin.pdf", true},
+        {"/\xF0\x9F\x93\x84.pdf", true},
+        {"/r\xFF.pdf", false},                 // not UTF-8: dropped by Ghostscript
+        {"/o\xE9/x.pdf", false},               // Latin-1
+        {"/r\xC0\x80.pdf", false},             // overlong NUL: Ghostscript cuts the name there
+        {"/r\xED\xA0\x80.pdf", false},         // a surrogate
+        {"/r\xF4\x90\x80\x80.pdf", false},     // past U+10FFFF
+        {"/r\xE6\x8A", false},                 // cut short
+        {"/" + std::string(2046, 'x'), true},  // Ghostscript's longest argument
+        {"/" + std::string(2047, 'x'), false}, // refused as "Command too long"
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CarriedByGhostscript(c.argument), c.carried) << c.argument.substr(0, 40);
 }
 
 TEST(WideToAnsi, NarrowsToTheAnsiCodePage) {

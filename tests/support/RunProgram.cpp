@@ -81,6 +81,8 @@ ChildProgram::ChildProgram(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (!environment.workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, environment.workingFolder.c_str());
 
     std::vector<char*> argv;
     for (const auto& argument : arguments)

@@ -19,6 +19,7 @@ struct ProgramRun {
 struct ProgramEnvironment {
     std::vector<std::string> unset;
     std::vector<std::pair<std::string, std::string>> set;
+    std::string workingFolder = {}; // the child's current folder; empty for the test's own
 };
 
 // A program running in the background, its output collected by a thread of the test.

@@ -37,7 +37,7 @@ struct PdfWriter {
     }
 };
 
-std::string Build(int pages, TestPdfPage size, bool truncate) {
+std::string Build(int pages, TestPdfPage size, bool truncate, int damaged = 0) {
     PdfWriter pdf;
     const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     const int pageCount = pages;
@@ -49,10 +49,12 @@ std::string Build(int pages, TestPdfPage size, bool truncate) {
         const int stream = pdf.Add("<< /Length " + std::to_string(content.size()) +
                                    " >>\nstream\n" + content + "endstream");
         const int object =
-            pdf.Add("<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 " +
-                    Number(size.widthPoints) + " " + Number(size.heightPoints) +
-                    "] /Resources << /Font << /F1 " + std::to_string(font) +
-                    " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>");
+            page == damaged ? pdf.Add("(this was a page)")
+                            : pdf.Add("<< /Type /Page /Parent " + std::to_string(tree) +
+                                      " 0 R /MediaBox [0 0 " + Number(size.widthPoints) + " " +
+                                      Number(size.heightPoints) + "] /Resources << /Font << /F1 " +
+                                      std::to_string(font) + " 0 R >> >> /Contents " +
+                                      std::to_string(stream) + " 0 R >>");
         kids += std::to_string(object) + " 0 R ";
     }
     pdf.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
@@ -80,6 +82,10 @@ std::string MakeTestPdf(int pages, TestPdfPage size) {
 
 std::string MakeTruncatedPdf(int pages) {
     return Build(pages, {}, true);
+}
+
+std::string MakePdfWithDamagedPage(int pages, int damaged) {
+    return Build(pages, {}, false, damaged);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -12,5 +12,7 @@ struct TestPdfPage {
 std::string MakeTestPdf(int pages, TestPdfPage size = {});
 // The same document cut off before its catalogue and cross-reference table.
 std::string MakeTruncatedPdf(int pages);
+// The same document whose page `damaged` (from 1) is a string where its dictionary should be.
+std::string MakePdfWithDamagedPage(int pages, int damaged);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

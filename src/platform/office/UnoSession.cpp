@@ -22,7 +22,9 @@
 #include <filesystem>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace platform::office {
 namespace {
@@ -72,7 +74,10 @@ rtl::OUString FileUrl(std::string bytes) {
     rtl::OUString url;
     const rtl::OUString system = rtl::OStringToOUString(
         rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size())), RTL_TEXTENCODING_UTF8);
-    if (bytes.empty() ||
+    // A name that is not UTF-8 would reach LibreOffice with its odd bytes replaced: another file.
+    const bool exact = rtl::OUStringToOString(system, RTL_TEXTENCODING_UTF8) ==
+                       rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size()));
+    if (bytes.empty() || !exact ||
         osl::FileBase::getFileURLFromSystemPath(system, url) != osl::FileBase::E_None)
         throw css::lang::IllegalArgumentException("not a usable path", {}, 0);
     return url;
@@ -203,6 +208,11 @@ Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
 void UnoSession::StorePdf(const Reference<css::lang::XComponent>& document,
                           const std::wstring& path, const char* filterName) {
     Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
+    // LibreOffice writes through a link at the PDF's name: the link goes, and a new file is made.
+    const std::string native = platform::ToUtf8(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(native.c_str());
     storable->storeToURL(
         FileUrl(path),
         Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),

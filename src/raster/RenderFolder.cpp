@@ -1,0 +1,90 @@
+#include "raster/RenderFolder.h"
+
+#include "platform/FileApi.h"
+#include "platform/PathSeparator.h"
+#include "platform/Shlwapi.h"
+#include "platform/Tick.h"
+#include "platform/WinBase.h"
+
+#include <cwchar>
+#include <vector>
+
+namespace {
+
+// Far more than concurrent conversions could ever take.
+constexpr int kMaxAttempts = 4096;
+
+std::wstring UserTempFolder() {
+    const DWORD needed = GetTempPathW(0, nullptr);
+    if (needed == 0)
+        return {};
+    std::vector<wchar_t> buffer(needed + 1, L'\0');
+    if (GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data()) == 0)
+        return {};
+    return buffer.data();
+}
+
+} // namespace
+
+std::wstring PictureName(int page) {
+    wchar_t name[32];
+    std::swprintf(name, sizeof(name) / sizeof(name[0]), L"_%03d.jpg", page);
+    return name;
+}
+
+RenderFolder::RenderFolder() {
+    const std::wstring temp = UserTempFolder();
+    if (temp.empty())
+        return;
+    const DWORD tick = GetTickCount();
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        wchar_t name[32];
+        std::swprintf(name, sizeof(name) / sizeof(name[0]), L"render-%.8lX",
+                      static_cast<unsigned long>(DWORD(tick + attempt)));
+        const std::wstring folder = temp + name;
+        if (CreateDirectoryW(folder.c_str(), nullptr)) {
+            m_path = folder + kPathSeparator;
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return;
+    }
+}
+
+RenderFolder::~RenderFolder() {
+    if (!Created())
+        return;
+    if (!m_alias.empty())
+        DeleteFileW(m_alias.c_str());
+    // What was not moved: pictures past a failed move, or of a run that wrote no first page.
+    for (int page = 1; page <= m_pictures || PathFileExistsW((m_path + PictureName(page)).c_str());
+         ++page)
+        DeleteFileW((m_path + PictureName(page)).c_str());
+    RemoveDirectoryW(m_path.c_str());
+}
+
+std::wstring RenderFolder::Alias(const std::wstring& target) {
+    const std::wstring alias = m_path + L"document.pdf";
+    if (!Created() || !CreateSymbolicLinkW(alias.c_str(), target.c_str(), 0))
+        return {};
+    m_alias = alias;
+    return alias;
+}
+
+int RenderFolder::Pictures() {
+    m_pictures = 0;
+    while (PathFileExistsW((m_path + PictureName(m_pictures + 1)).c_str()))
+        ++m_pictures;
+    return m_pictures;
+}
+
+bool RenderFolder::MovePictures(int count, const std::wstring& outputFolder) {
+    bool everyOne = true;
+    for (int page = 1; page <= count; ++page) {
+        const std::wstring name = PictureName(page);
+        everyOne = MoveFileExW((m_path + name).c_str(), (outputFolder + name).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) &&
+                   everyOne;
+    }
+    return everyOne;
+}

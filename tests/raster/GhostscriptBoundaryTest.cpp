@@ -1,0 +1,289 @@
+// The built program on names, documents and folders that someone else controls.
+#include "Jpeg.h"
+#include "RunProgram.h"
+#include "ScopedTempDir.h"
+#include "TestPdf.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder whose path is longer than the longest argument Ghostscript accepts (2047 bytes).
+std::string DeepFolder() {
+    std::string path = "deep";
+    for (char c = 'a'; c < 'j'; ++c)
+        path += "/" + std::string(250, c);
+    return path;
+}
+
+// The pictures in a folder, which may hold other files too.
+std::vector<std::string> Pictures(const fs::path& folder) {
+    std::vector<std::string> names = FileNames(folder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& name) { return name[0] != '_'; }),
+                names.end());
+    return names;
+}
+
+std::vector<std::string> PictureNames(int pages) {
+    std::vector<std::string> names;
+    for (int page = 1; page <= pages; ++page) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "_%03d.jpg", page);
+        names.push_back(name);
+    }
+    return names;
+}
+
+int WidthOf(const fs::path& picture) {
+    return ReadJpegInfo(ReadFile(picture.string())).width;
+}
+
+bool IsLink(const fs::path& path) {
+    return fs::is_symlink(fs::symlink_status(path));
+}
+
+// Runs the program from inside the test's folder, with Ghostscript's library path pointing at a
+// folder that holds a decoy of every source under the same name.
+class GhostscriptBoundaryTest : public ::testing::Test {
+protected:
+    ProgramRun Pagecast(const std::string& source, const std::string& folder,
+                        const char* wantPdf = "0", const char* dpi = "10") {
+        ProgramEnvironment environment;
+        environment.set = {{"GS_LIB", at("lib").string()}};
+        environment.workingFolder = dir.path().string();
+        return RunProgram({PAGECAST_EXE, source, folder, wantPdf, "1", dpi}, environment);
+    }
+    fs::path at(const std::string& name) const { return dir.path() / name; }
+    void Write(const std::string& name, const std::string& bytes) const {
+        fs::create_directories(at(name).parent_path());
+        WriteFile(at(name).string(), bytes);
+    }
+
+    ScopedTempDir dir;
+};
+
+TEST_F(GhostscriptBoundaryTest, HostileNamesNameOnlyTheCallersFileAndFolder) {
+    struct Case {
+        std::string source;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"plain.pdf", "out"},
+        {"%pipe%touch PIPED; cat plain.pdf #.pdf", "%pipe%touch PIPED #"},
+        {"%stdin.pdf", "%stdout"},
+        {"-sDEVICE=txtwrite.pdf", "-"},
+        {"@args.pdf", "@out"},
+        {"|touch PIPED.pdf", "|touch PIPED"},
+        {"r\xff.pdf", "o\xe9"}, // Ghostscript would read r.pdf and write into o
+        {DeepFolder() + "/deep.pdf", DeepFolder()},
+    };
+    Write("r.pdf", MakeTestPdf(3));
+    Write("o/_001.jpg", "not a picture of this conversion");
+    for (const auto& c : cases) {
+        Write(c.source, MakeTestPdf(2));
+        Write("lib/" + c.source, MakeTestPdf(3));
+        fs::create_directories(at(c.folder));
+        for (const bool absolute : {false, true}) {
+            for (const auto& picture : Pictures(at(c.folder)))
+                fs::remove(at(c.folder) / picture);
+            const ProgramRun run = absolute ? Pagecast(at(c.source).string(), at(c.folder).string())
+                                            : Pagecast(c.source, c.folder);
+            const std::string label = c.source.substr(0, 40) + (absolute ? " (absolute)" : "");
+            EXPECT_EQ(run.exitCode, 0) << label << "\n" << run.standardError;
+            EXPECT_EQ(run.standardOutput, "") << label;
+            EXPECT_EQ(run.standardError, "") << label;
+            EXPECT_EQ(Pictures(at(c.folder)), PictureNames(2)) << label;
+        }
+    }
+    EXPECT_FALSE(fs::exists(at("PIPED"))) << "a command ran";
+    EXPECT_EQ(ReadFile(at("o/_001.jpg").string()), "not a picture of this conversion");
+}
+
+TEST_F(GhostscriptBoundaryTest, OfficeDocumentWithHostileNamesAndItsPdfWanted) {
+    // The PDF written into the output folder is what Ghostscript reads. LibreOffice cannot carry
+    // a name that is not UTF-8: the export fails and nothing is written.
+    struct Case {
+        std::string source;
+        std::string folder;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"report.docx", "%pipe%touch PIPED #", 0},
+        {"report.docx", "|touch PIPED", 0},
+        {"report.docx", DeepFolder(), 0},
+        {"r\xff.docx", "out", 255}, // beside out/r.pdf
+        {"report.docx", "o\xe9", 255},
+    };
+    const std::string report = ReadFile(std::string(PAGECAST_FIXTURES) + "/report.docx");
+    Write("out/r.pdf", MakeTestPdf(1));
+    Write("o/_001.jpg", "not a picture of this conversion");
+    for (const auto& c : cases) {
+        Write(c.source, report);
+        fs::create_directories(at(c.folder));
+        const std::string stem = c.source.substr(0, c.source.size() - 5);
+        for (const bool absolute : {false, true}) {
+            for (const auto& picture : Pictures(at(c.folder)))
+                fs::remove(at(c.folder) / picture);
+            fs::remove(at(c.folder) / (stem + ".pdf"));
+            const ProgramRun run = absolute
+                                       ? Pagecast(at(c.source).string(), at(c.folder).string(), "1")
+                                       : Pagecast(c.source, c.folder, "1");
+            const std::string label =
+                c.source + " in " + c.folder.substr(0, 40) + (absolute ? " (absolute)" : "");
+            EXPECT_EQ(run.exitCode, c.exitCode) << label << "\n" << run.standardError;
+            EXPECT_EQ(fs::is_regular_file(at(c.folder) / (stem + ".pdf")), c.exitCode == 0)
+                << label;
+            EXPECT_EQ(Pictures(at(c.folder)), PictureNames(c.exitCode == 0 ? 3 : 0)) << label;
+        }
+    }
+    EXPECT_FALSE(fs::exists(at("PIPED"))) << "a command ran";
+    EXPECT_EQ(FileNames(at("out")), std::vector<std::string>{"r.pdf"});
+    EXPECT_EQ(ReadFile(at("out/r.pdf").string()), MakeTestPdf(1));
+    EXPECT_EQ(FileNames(at("o")), std::vector<std::string>{"_001.jpg"});
+    EXPECT_EQ(ReadFile(at("o/_001.jpg").string()), "not a picture of this conversion");
+}
+
+TEST_F(GhostscriptBoundaryTest, ADamagedPageFailsAndThePicturesBeforeItStay) {
+    // Pages of 300 points square first, so that the pictures show which conversion wrote them.
+    Write("square.pdf", MakeTestPdf(10, {300, 300}));
+    Write("damaged.pdf", MakePdfWithDamagedPage(10, 5));
+    fs::create_directories(at("out"));
+    ASSERT_EQ(Pagecast("square.pdf", "out").exitCode, 0);
+
+    const ProgramRun run = Pagecast("damaged.pdf", "out");
+    EXPECT_EQ(run.exitCode, 2);
+    ASSERT_EQ(Pictures(at("out")), PictureNames(10));
+    for (int page = 1; page <= 10; ++page) {
+        const fs::path picture = at("out") / PictureNames(page).back();
+        EXPECT_EQ(WidthOf(picture), page < 5 ? 85 : 42) << page; // 612 or 300 points at 10 DPI
+    }
+    // Ghostscript's complaints reach standard error; its banner and progress do not.
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_NE(run.standardError.find("Error"), std::string::npos) << run.standardError;
+    for (const char* progress : {"Copyright", "Processing pages", "Page 1\n", "Loading font"})
+        EXPECT_EQ(run.standardError.find(progress), std::string::npos) << progress;
+}
+
+TEST_F(GhostscriptBoundaryTest, OneDotPerInchRenders) {
+    Write("three.pdf", MakeTestPdf(3));
+    fs::create_directories(at("out"));
+    const ProgramRun run = Pagecast("three.pdf", "out", "0", "1");
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    ASSERT_EQ(Pictures(at("out")), PictureNames(3));
+    const JpegInfo first = ReadJpegInfo(ReadFile((at("out") / "_001.jpg").string()));
+    EXPECT_TRUE(first.valid);
+    EXPECT_EQ(first.width, 9);
+    EXPECT_EQ(first.height, 11);
+}
+
+TEST_F(GhostscriptBoundaryTest, LinksAtOutputNamesAreReplacedNotWrittenThrough) {
+    Write("three.pdf", MakeTestPdf(3));
+    Write("victim", "precious");
+    Write("hard victim", "precious too");
+    fs::create_directories(at("out"));
+    fs::create_symlink(at("victim"), at("out/_001.jpg"));
+    fs::create_hard_link(at("hard victim"), at("out/_002.jpg"));
+    fs::create_symlink(at("made through a link"), at("out/_003.jpg"));
+
+    EXPECT_EQ(Pagecast("three.pdf", "out").exitCode, 0);
+    EXPECT_EQ(ReadFile(at("victim").string()), "precious");
+    EXPECT_EQ(ReadFile(at("hard victim").string()), "precious too");
+    EXPECT_FALSE(fs::exists(at("made through a link")));
+    for (const auto& picture : PictureNames(3)) {
+        EXPECT_FALSE(IsLink(at("out") / picture)) << picture;
+        EXPECT_TRUE(ReadJpegInfo(ReadFile((at("out") / picture).string())).valid) << picture;
+    }
+}
+
+TEST_F(GhostscriptBoundaryTest, LinkAtTheOfficePdfIsReplacedNotWrittenThrough) {
+    Write("report.docx", ReadFile(std::string(PAGECAST_FIXTURES) + "/report.docx"));
+    Write("victim", "precious");
+    fs::create_directories(at("out"));
+    fs::create_symlink(at("victim"), at("out/report.pdf"));
+
+    const ProgramRun run = Pagecast("report.docx", "out", "1");
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(ReadFile(at("victim").string()), "precious");
+    EXPECT_FALSE(IsLink(at("out/report.pdf")));
+    EXPECT_EQ(ReadFile(at("out/report.pdf").string()).substr(0, 5), "%PDF-");
+}
+
+// A file system of the test's own whose times have whole seconds (ext2 with 128-byte inodes,
+// as FAT sticks and some network shares do), on a device other than the temporary folder's.
+class CoarseTimeFolder {
+public:
+    explicit CoarseTimeFolder(const fs::path& work) : m_image(work / "ext2.img") {
+        m_mountPoint = work / "mounted";
+        fs::create_directories(m_mountPoint);
+        fs::resize_file(WriteEmpty(m_image), 16 << 20);
+        if (RunProgram({"/sbin/mkfs.ext2", "-q", "-F", "-I", "128", m_image.string()}).exitCode !=
+            0)
+            return;
+        const ProgramRun run =
+            RunProgram({"/bin/mount", "-o", "loop", m_image.string(), m_mountPoint.string()});
+        m_mounted = run.exitCode == 0;
+        m_why = run.standardError;
+    }
+    ~CoarseTimeFolder() {
+        if (m_mounted)
+            RunProgram({"/bin/umount", m_mountPoint.string()});
+    }
+    CoarseTimeFolder(const CoarseTimeFolder&) = delete;
+    CoarseTimeFolder& operator=(const CoarseTimeFolder&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& why() const { return m_why; }
+    const fs::path& path() const { return m_mountPoint; }
+
+private:
+    static const fs::path& WriteEmpty(const fs::path& path) {
+        WriteFile(path.string(), "");
+        return path;
+    }
+
+    fs::path m_image;
+    fs::path m_mountPoint;
+    bool m_mounted = false;
+    std::string m_why = "mkfs.ext2 failed";
+};
+
+TEST_F(GhostscriptBoundaryTest, RepeatedConversionOnACoarseTimeFileSystemSucceedsEveryTime) {
+    if (::geteuid() != 0 || !fs::exists("/sbin/mkfs.ext2") || !fs::exists("/bin/mount"))
+        GTEST_SKIP() << "making and mounting a file system needs root, mkfs.ext2 and mount";
+    CoarseTimeFolder folder(dir.path());
+    if (!folder.Mounted())
+        GTEST_SKIP() << "cannot mount a file system here: " << folder.why();
+    Write("one.pdf", MakeTestPdf(1));
+    Write("victim", "precious");
+    fs::create_symlink(at("victim"), folder.path() / "_001.jpg");
+
+    // Until the first picture keeps its size and its time from one run to the next: the case
+    // that once counted as nothing written.
+    struct stat previous {};
+    bool unchanged = false;
+    for (int run = 0; run < 10 && !unchanged; ++run) {
+        const ProgramRun result = Pagecast("one.pdf", folder.path().string());
+        ASSERT_EQ(result.exitCode, 0) << "run " << run << "\n" << result.standardError;
+        struct stat now {};
+        ASSERT_EQ(::stat((folder.path() / "_001.jpg").c_str(), &now), 0);
+        unchanged = run > 0 && now.st_size == previous.st_size &&
+                    now.st_mtim.tv_sec == previous.st_mtim.tv_sec &&
+                    now.st_mtim.tv_nsec == previous.st_mtim.tv_nsec;
+        previous = now;
+    }
+    EXPECT_EQ(ReadFile(at("victim").string()), "precious");
+    EXPECT_FALSE(IsLink(folder.path() / "_001.jpg"));
+    if (!unchanged)
+        std::cout << "every run took a second of its own: the repeat case was not met\n";
+}
+
+} // namespace
