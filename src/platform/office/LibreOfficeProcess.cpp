@@ -1,8 +1,11 @@
 #include "platform/office/LibreOfficeProcess.h"
 
+#include "platform/Trace.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -44,6 +47,16 @@ std::string PipeName() {
     ::_exit(127);
 }
 
+void TraceEnd(bool reaped, int status) {
+    if (!reaped)
+        Trace("LibreOffice has ended");
+    else if (WIFSIGNALED(status))
+        Trace("LibreOffice was ended by signal %d (%s)", WTERMSIG(status),
+              ::strsignal(WTERMSIG(status)));
+    else
+        Trace("LibreOffice ended with exit status %d", WEXITSTATUS(status));
+}
+
 } // namespace
 
 LibreOfficeProcess::~LibreOfficeProcess() {
@@ -51,7 +64,11 @@ LibreOfficeProcess::~LibreOfficeProcess() {
 }
 
 bool LibreOfficeProcess::Start(const std::string& profileUrl) {
-    if (::access(kLibreOfficeProgram, X_OK) != 0 || profileUrl.empty())
+    if (::access(kLibreOfficeProgram, X_OK) != 0) {
+        Trace("LibreOffice cannot be started: %s: %s", kLibreOfficeProgram, std::strerror(errno));
+        return false;
+    }
+    if (profileUrl.empty())
         return false;
     const std::string pipe = PipeName();
     m_connectionUrl = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
@@ -73,8 +90,10 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
 
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
-    if (pid < 0)
+    if (pid < 0) {
+        Trace("LibreOffice cannot be started: %s", std::strerror(errno));
         return false;
+    }
     if (pid == 0)
         ExecLibreOffice(parent, argv.data());
     m_pid = pid;
@@ -90,6 +109,7 @@ bool LibreOfficeProcess::HasExited(int* exitStatus) {
         return false;
     if (exitStatus != nullptr)
         *exitStatus = reaped == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    TraceEnd(reaped == m_pid, status);
     m_pid = -1;
     return true;
 }
@@ -100,8 +120,10 @@ void LibreOfficeProcess::WaitOrKill(std::chrono::milliseconds grace) {
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(m_pid, SIGKILL);
             int status = 0;
-            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t reaped;
+            while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
             }
+            TraceEnd(reaped == m_pid, status);
             m_pid = -1;
             return;
         }
