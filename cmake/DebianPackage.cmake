@@ -4,11 +4,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Pagecast developers <pagecast@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "turns office documents and PDFs into a PDF and one JPEG picture per page")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Given one document and one output folder, Pagecast writes a PDF of the document and one JPEG \
-per page, at a chosen resolution. PDFs are rendered by the Ghostscript library; Word, Excel and \
-PowerPoint documents are first exported to PDF by LibreOffice. It runs from the command line, \
-for other programs to drive, or shows a small dialog.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Given one document and one output folder, Pagecast writes a PDF of the"
+  "document and one JPEG per page, at a chosen resolution. PDFs are rendered"
+  "by the Ghostscript library; Word, Excel and PowerPoint documents are first"
+  "exported to PDF by LibreOffice. It runs from the command line, for other"
+  "programs to drive, or shows a small dialog.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -38,10 +39,10 @@ string(JOIN ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "libreoffice-calc-nogui | libreoffice-calc"
   "libreoffice-impress-nogui | libreoffice-impress")
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/postrm.in ${PROJECT_BINARY_DIR}/debian/postrm
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/prerm.in ${PROJECT_BINARY_DIR}/debian/prerm
   @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 include(CPack)
