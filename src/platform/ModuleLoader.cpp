@@ -26,7 +26,9 @@ void* LoadModuleEntry(const char* moduleName, const char* entryName) {
         }
         const char* reason = ::dlerror();
         failures += failures.empty() ? "" : "; ";
-        failures += reason != nullptr ? reason : candidate + ": not loadable";
+        // The loader names the file only when the file itself is missing.
+        const std::string why = reason != nullptr ? reason : "not loadable";
+        failures += why.rfind(candidate, 0) == 0 ? why : candidate + ": " + why;
     }
     Trace("module %s cannot be loaded: %s", moduleName, failures.c_str());
     return nullptr;
