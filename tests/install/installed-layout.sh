@@ -45,11 +45,23 @@ uid=$("${user_run[@]}" id -u)
 as_user() {
   "${user_run[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work/tmp" "$@"
 }
+# LibreOffice's shared extension cache, as a LibreOffice that root runs under umask 077 leaves it:
+# root's alone. Other users must convert all the same. Made in a mount namespace of the run's own.
+spool=/var/spool/libreoffice/uno_packages
+as_user_after_root() {
+  if [ "$(id -u)" -eq 0 ] && [ -d "$spool" ] && unshare --mount true 2>/dev/null; then
+    unshare --mount --propagation private /bin/sh -c "mount -t tmpfs -o mode=755 none $spool &&
+      mkdir -m 755 $spool/cache && mkdir -m 700 $spool/cache/uno_packages && exec \"\$@\"" \
+      sh "${user_run[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work/tmp" "$@"
+  else
+    as_user "$@"
+  fi
+}
 program=$stage/usr/bin/pagecast
 
 as_user "$program" "$work/sample.pdf" "$work/pdf" 0 1 36 || fail "the PDF: exit $?"
 [ "$(ls "$work/pdf" | tr '\n' ' ')" = "_001.jpg _002.jpg " ] || fail "the PDF's pictures"
-as_user "$program" "$work/report.docx" "$work/office" 1 1 36 || fail "the Word document: exit $?"
+as_user_after_root "$program" "$work/report.docx" "$work/office" 1 1 36 || fail "the Word document: exit $?"
 [ -s "$work/office/report.pdf" ] && [ -s "$work/office/_001.jpg" ] ||
   fail "the Word document's PDF and pictures"
 as_user "$program" "$work/report.docx" "$work/pictures" 0 1 36 || fail "pictures only: exit $?"

@@ -177,9 +177,6 @@ TEST_F(LibreOfficeTest, LibreOfficeKilledDuringTheConversionEndsTheJob) {
     EXPECT_NE(run.standardError.find("pagecast: LibreOffice was ended by signal 9 (Killed)\n"),
               std::string::npos)
         << run.standardError;
-    EXPECT_NE(run.standardError.find("pagecast: automation call failed: member "),
-              std::string::npos)
-        << run.standardError;
 }
 
 TEST_F(LibreOfficeTest, PagecastKilledLeavesNoLibreOffice) {

@@ -81,9 +81,9 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
         "--nologo",
         "--nodefault",
         "-env:UserInstallation=" + profileUrl,
-        // The machine's shared extension cache is made private to root (mode 0700) by the first
-        // LibreOffice that root runs, after which every other user's LibreOffice aborts at start:
-        // a cache in the profile keeps each user's conversions independent of it.
+        // A LibreOffice that root runs under umask 077 makes the machine's shared extension cache
+        // root's alone, after which every other user's LibreOffice aborts at start: a cache in
+        // the profile keeps each user's conversions independent of it.
         "-env:UNO_SHARED_PACKAGES_CACHE=" + profileUrl + "/shared-extensions",
         "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext",
     };
