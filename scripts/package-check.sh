@@ -4,7 +4,6 @@
 # As root, or through sudo, on a machine where pagecast is not installed (CI's clean machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$PWD
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
