@@ -2,12 +2,15 @@
 
 #include "app/DecimalArgument.h"
 #include "job/ConvertDocument.h"
+#include "job/ResultMeaning.h"
 #include "platform/CommCtrl.h"
 #include "platform/CommandLine.h"
 #include "platform/Gdiplus.h"
 #include "platform/Process.h"
+#include "platform/Trace.h"
 #include "ui/PagecastDlg.h"
 
+#include <cwchar>
 #include <string>
 
 BEGIN_MESSAGE_MAP(CPagecastApp, CWinApp)
@@ -54,6 +57,10 @@ BOOL CPagecastApp::InitInstance() {
         const int dpi = ReadDecimalArgument(dpiText.c_str());
         const int result =
             ConvertDocument(source.c_str(), outputFolder.c_str(), wantPdf, wantPictures, dpi);
+        wchar_t outcome[200];
+        std::swprintf(outcome, std::size(outcome), L"result %d: %ls", result,
+                      DescribeResult(result));
+        OutputDebugStringW(outcome);
         Gdiplus::GdiplusShutdown(gdiplusToken);
         // The whole 32-bit pattern is handed over; the operating system keeps its low byte.
         ExitProcess(static_cast<UINT>(result));

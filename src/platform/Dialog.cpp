@@ -10,6 +10,10 @@
 
 namespace {
 
+// A dialog that cannot be shown ends the program with a status that no conversion returns
+// (sysexits' EX_UNAVAILABLE), so that a caller can tell it from a job's result.
+constexpr int kDialogUnavailableExitCode = 69;
+
 // The program's own name, for a message on standard error.
 std::string ProgramName() {
     int count = 0;
@@ -85,7 +89,7 @@ INT_PTR CDialog::DoModal() {
                      "%s: cannot show the dialog: %s; five arguments (SOURCE OUTDIR "
                      "WANT_PDF WANT_PICTURES DPI) convert without one\n",
                      ProgramName().c_str(), reason.c_str());
-        AfxPostQuitMessage(1);
+        AfxPostQuitMessage(kDialogUnavailableExitCode);
         return -1;
     }
     return layer->RunModalDialog(dialog->second, *this);

@@ -1,5 +1,8 @@
 #include "platform/OleDispatchDriver.h"
 
+#include "platform/Trace.h"
+#include "platform/Utf8.h"
+
 #include <vector>
 
 namespace {
@@ -62,7 +65,16 @@ private:
     std::vector<bool> m_owned;
 };
 
-void ThrowFor(HRESULT hr, EXCEPINFO& info) {
+const char* KindOfCall(WORD flags) {
+    if ((flags & DISPATCH_PROPERTYPUT) != 0)
+        return "property put";
+    if ((flags & DISPATCH_PROPERTYGET) != 0)
+        return "property get";
+    return "method";
+}
+
+// Every failed call passes here, so that a trace names the member and the application's reason.
+[[noreturn]] void ThrowFor(DISPID member, WORD flags, HRESULT hr, EXCEPINFO& info) {
     if (hr == DISP_E_EXCEPTION) {
         if (info.pfnDeferredFillIn != nullptr)
             info.pfnDeferredFillIn(&info);
@@ -71,9 +83,16 @@ void ThrowFor(HRESULT hr, EXCEPINFO& info) {
         SysFreeString(info.bstrDescription);
         SysFreeString(info.bstrSource);
         SysFreeString(info.bstrHelpFile);
+        platform::Trace("automation call failed: member %ld (%s), HRESULT 0x%08X, %s says: %s "
+                        "(0x%08X)",
+                        static_cast<long>(member), KindOfCall(flags), static_cast<unsigned>(hr),
+                        source.empty() ? "the application" : platform::ToUtf8(source).c_str(),
+                        platform::ToUtf8(description).c_str(), static_cast<unsigned>(info.scode));
         throw COleDispatchException(info.scode != 0 ? info.scode : hr, std::move(description),
                                     std::move(source));
     }
+    platform::Trace("automation call failed: member %ld (%s), HRESULT 0x%08X",
+                    static_cast<long>(member), KindOfCall(flags), static_cast<unsigned>(hr));
     throw COleException(hr);
 }
 
@@ -87,6 +106,9 @@ BOOL COleDispatchDriver::CreateDispatch(LPCWSTR lpszProgID, COleException* pErro
     if (SUCCEEDED(hr))
         hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, &created);
     if (FAILED(hr)) {
+        platform::Trace("automation object %s cannot be created: HRESULT 0x%08X",
+                        platform::ToUtf8(lpszProgID != nullptr ? lpszProgID : L"").c_str(),
+                        static_cast<unsigned>(hr));
         if (pError != nullptr)
             pError->m_sc = hr;
         return FALSE;
@@ -132,7 +154,7 @@ void COleDispatchDriver::InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtR
                              vtRet == VT_EMPTY ? nullptr : &result, &info, &argumentError);
     if (FAILED(hr)) {
         VariantClear(&result);
-        ThrowFor(hr, info);
+        ThrowFor(dwDispID, wFlags, hr, info);
     }
     if (vtRet == VT_DISPATCH) {
         if (result.vt == VT_DISPATCH) {
@@ -141,8 +163,10 @@ void COleDispatchDriver::InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtR
         }
         const bool nothing = result.vt == VT_EMPTY || result.vt == VT_NULL;
         VariantClear(&result);
-        if (!nothing)
-            throw COleException(DISP_E_TYPEMISMATCH);
+        if (!nothing) {
+            EXCEPINFO none{};
+            ThrowFor(dwDispID, wFlags, DISP_E_TYPEMISMATCH, none);
+        }
         *static_cast<LPDISPATCH*>(pvRet) = nullptr;
         return;
     }

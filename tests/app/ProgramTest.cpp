@@ -69,7 +69,7 @@ TEST_F(ProgramTest, FiveOrMoreArgumentsConvertWithoutADisplay) {
 TEST_F(ProgramTest, FewerArgumentsAskForTheDialog) {
     const ProgramRun run = RunProgram({PAGECAST_EXE, pdf(), out().string(), "1", "1"},
                                       {{"DISPLAY", "WAYLAND_DISPLAY"}, {}});
-    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 69) << "a status that no conversion returns";
     EXPECT_EQ(run.standardOutput, "");
     EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
         << run.standardError;

@@ -167,13 +167,16 @@ TEST_F(LibreOfficeTest, WithoutTheOfficeModuleOfficeKindsFailAndPdfsStillConvert
 
 TEST_F(LibreOfficeTest, LibreOfficeKilledDuringTheConversionEndsTheJob) {
     // Killed once connected, while the document is being loaded or written.
-    ChildProgram child(Command(Fixture("report.docx"), "1", "1"), {});
+    ChildProgram child(Command(Fixture("report.docx"), "1", "1"), {{}, {{"PAGECAST_TRACE", "1"}}});
     ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(child.pid()); }, 60s));
     for (pid_t pid : OfficeProcessesOf(child.pid()))
         ::kill(pid, SIGKILL);
     const ProgramRun run = child.Wait(120s);
     EXPECT_FALSE(child.TimedOut()) << "nothing hangs";
     EXPECT_EQ(run.exitCode, 255) << "signal " << run.signal << ": " << run.standardError;
+    EXPECT_NE(run.standardError.find("pagecast: LibreOffice was ended by signal 9 (Killed)\n"),
+              std::string::npos)
+        << run.standardError;
 }
 
 TEST_F(LibreOfficeTest, PagecastKilledLeavesNoLibreOffice) {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <iterator>
 #include <poll.h>
 #include <spawn.h>
@@ -161,9 +160,17 @@ std::vector<pid_t> ProcessesWithCommandLine(const std::string& text) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
         if (pid <= 0 || pid == ::getpid())
             continue;
-        std::ifstream file(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
-        std::string commandLine((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
+        // Read with plain calls: a process that ends meanwhile fails the read (ESRCH), which a
+        // stream buffer would throw.
+        std::string commandLine;
+        const int fd = ::open((std::string("/proc/") + entry->d_name + "/cmdline").c_str(),
+                              O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            commandLine.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
         std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
         if (commandLine.find(text) != std::string::npos)
             found.push_back(pid);

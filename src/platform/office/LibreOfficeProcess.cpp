@@ -1,10 +1,12 @@
 #include "platform/office/LibreOfficeProcess.h"
 
 #include "platform/office/FontTable.h"
+#include "platform/Trace.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -46,6 +48,16 @@ std::string PipeName() {
     ::_exit(127);
 }
 
+void TraceEnd(bool reaped, int status) {
+    if (!reaped)
+        Trace("LibreOffice has ended");
+    else if (WIFSIGNALED(status))
+        Trace("LibreOffice was ended by signal %d (%s)", WTERMSIG(status),
+              ::strsignal(WTERMSIG(status)));
+    else
+        Trace("LibreOffice ended with exit status %d", WEXITSTATUS(status));
+}
+
 } // namespace
 
 LibreOfficeProcess::~LibreOfficeProcess() {
@@ -53,7 +65,11 @@ LibreOfficeProcess::~LibreOfficeProcess() {
 }
 
 bool LibreOfficeProcess::Start(const std::string& profileUrl) {
-    if (::access(kLibreOfficeProgram, X_OK) != 0 || profileUrl.empty())
+    if (::access(kLibreOfficeProgram, X_OK) != 0) {
+        Trace("LibreOffice cannot be started: %s: %s", kLibreOfficeProgram, std::strerror(errno));
+        return false;
+    }
+    if (profileUrl.empty())
         return false;
     const std::string pipe = PipeName();
     m_connectionUrl = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
@@ -66,6 +82,10 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
         "--nologo",
         "--nodefault",
         "-env:UserInstallation=" + profileUrl,
+        // A LibreOffice that root runs under umask 077 makes the machine's shared extension cache
+        // root's alone, after which every other user's LibreOffice aborts at start: a cache in
+        // the profile keeps each user's conversions independent of it.
+        "-env:UNO_SHARED_PACKAGES_CACHE=" + profileUrl + "/shared-extensions",
         "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext",
     };
     std::vector<char*> argv;
@@ -81,8 +101,10 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
 
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
-    if (pid < 0)
+    if (pid < 0) {
+        Trace("LibreOffice cannot be started: %s", std::strerror(errno));
         return false;
+    }
     if (pid == 0)
         ExecLibreOffice(parent, argv.data(), envp.data());
     m_pid = pid;
@@ -98,6 +120,7 @@ bool LibreOfficeProcess::HasExited(int* exitStatus) {
         return false;
     if (exitStatus != nullptr)
         *exitStatus = reaped == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    TraceEnd(reaped == m_pid, status);
     m_pid = -1;
     return true;
 }
@@ -108,8 +131,10 @@ void LibreOfficeProcess::WaitOrKill(std::chrono::milliseconds grace) {
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(m_pid, SIGKILL);
             int status = 0;
-            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t reaped;
+            while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
             }
+            TraceEnd(reaped == m_pid, status);
             m_pid = -1;
             return;
         }

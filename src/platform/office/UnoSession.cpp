@@ -1,5 +1,6 @@
 #include "platform/office/UnoSession.h"
 
+#include "platform/Trace.h"
 #include "platform/Utf8.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
@@ -164,15 +165,20 @@ bool UnoSession::Connect() {
                                  rtl::OUString::createFromAscii(m_process.ConnectionUrl().c_str())),
                              UNO_QUERY_THROW);
             } catch (const css::connection::NoConnectException&) {
-                if (std::chrono::steady_clock::now() >= deadline)
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    Trace("LibreOffice did not answer within %lld s",
+                          static_cast<long long>(kConnectTimeout.count()));
                     return false;
+                }
                 std::this_thread::sleep_for(kConnectPoll);
             }
         }
         m_desktop = css::frame::Desktop::create(m_remote);
         RecordVersionStarted(m_remote);
         return true;
-    } catch (const css::uno::Exception&) {
+    } catch (const css::uno::Exception& error) {
+        Trace("LibreOffice cannot be reached: %s",
+              rtl::OUStringToOString(error.Message, RTL_TEXTENCODING_UTF8).getStr());
         return false;
     }
 }

@@ -1,0 +1,48 @@
+# `cpack -G DEB` in the build folder makes pagecast_<version>_amd64.deb, installed under /usr.
+set(CPACK_PACKAGE_NAME pagecast)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Pagecast developers <pagecast@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "turns office documents and PDFs into a PDF and one JPEG picture per page")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Given one document and one output folder, Pagecast writes a PDF of the"
+  "document and one JPEG per page, at a chosen resolution. PDFs are rendered"
+  "by the Ghostscript library; Word, Excel and PowerPoint documents are first"
+  "exported to PDF by LibreOffice. It runs from the command line, for other"
+  "programs to drive, or shows a small dialog.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+# What the program and its window module are linked against (as dpkg-shlibdeps reports them),
+# and the fonts that documents and the dialog are drawn with. The office module's UNO libraries
+# come with LibreOffice, which is only recommended: without it PDFs still convert.
+set(PAGECAST_LIBRARY_PACKAGES
+  "libc6 (>= 2.34)"
+  "libgcc-s1 (>= 3.0)"
+  "libgs10 (>= 10.0)"
+  "libstdc++6 (>= 11)"
+  "libwxbase3.2-1 (>= 3.2.2+dfsg)"
+  "libwxgtk3.2-1 (>= 3.2.1+dfsg-2)")
+set(PAGECAST_FONT_PACKAGES
+  fonts-crosextra-carlito
+  fonts-crosextra-caladea
+  fonts-liberation2
+  fonts-noto-cjk
+  fonts-arphic-ukai)
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS
+  "${PAGECAST_LIBRARY_PACKAGES};${PAGECAST_FONT_PACKAGES}")
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "libreoffice-writer-nogui | libreoffice-writer"
+  "libreoffice-calc-nogui | libreoffice-calc"
+  "libreoffice-impress-nogui | libreoffice-impress")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/prerm.in ${PROJECT_BINARY_DIR}/debian/prerm
+  @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+
+include(CPack)

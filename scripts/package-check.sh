@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it with dpkg as a user's machine would, converts a PDF and a
+# Word document as an ordinary user, removes the package, and checks that nothing of it is left.
+# As root, or through sudo, on a machine where pagecast is not installed (CI's clean machine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
+
+scripts/build.sh
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
+package=build/pagecast_${version}_amd64.deb
+rm -f "$package"
+(cd build && cpack -G DEB >/dev/null)
+[ -f "$package" ] || fail "cpack made no $package"
+dpkg-query -W -f='${Status}' pagecast 2>/dev/null | grep -q 'ok installed' &&
+  fail "pagecast is installed already; remove it first"
+
+# What the package depends on, from the distribution; then the package itself, by dpkg.
+depends=$(dpkg-deb -f "$package" Depends)
+if ! "${apt_get[@]}" satisfy -y -qq --no-install-recommends "$depends" >/dev/null; then
+  "${apt_get[@]}" update -qq
+  "${apt_get[@]}" satisfy -y -qq --no-install-recommends "$depends" >/dev/null
+fi
+"${as_root[@]}" dpkg -i "$package" >/dev/null
+installed=$(dpkg-query -L pagecast)
+
+work=$(mktemp -d)
+cleanup() {
+  "${as_root[@]}" rm -rf "$work"
+  dpkg-query -W -f='${Status}' pagecast 2>/dev/null | grep -q 'ok installed' &&
+    "${as_root[@]}" dpkg -r pagecast >/dev/null
+  return 0
+}
+trap cleanup EXIT
+chmod 755 "$work"
+mkdir -p "$work"/{home,tmp,pdf,office,pictures}
+build/make_test_pdf "$work/sample.pdf" 3
+cp tests/fixtures/report.docx "$work/"
+chmod 644 "$work/sample.pdf" "$work/report.docx"
+
+# An ordinary user: nobody when this runs as root, else the user running it.
+user_run=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody "$work"/{home,tmp,pdf,office,pictures}
+  user_run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+uid=$("${user_run[@]}" id -u)
+as_user() {
+  "${user_run[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work/tmp" \
+    PAGECAST_TRACE=1 "$@"
+}
+expect_files() { # folder, then the names it must hold
+  local folder=$1
+  shift
+  local found expected
+  found=$(cd "$folder" && ls | tr '\n' ' ')
+  expected=""
+  for name in "$@"; do expected+="$name "; done
+  [ "$found" = "$expected" ] || fail "$folder holds '$found', not '$expected'"
+}
+
+[ "$(command -v pagecast)" = /usr/bin/pagecast ] || fail "pagecast is not /usr/bin/pagecast"
+[ -f /usr/share/man/man1/pagecast.1 ] || fail "no manual page"
+as_user pagecast "$work/sample.pdf" "$work/pdf" 0 1 72 || fail "the PDF did not convert"
+expect_files "$work/pdf" _001.jpg _002.jpg _003.jpg
+as_user pagecast "$work/report.docx" "$work/office" 1 1 72 || fail "the Word document did not convert"
+[ -s "$work/office/report.pdf" ] || fail "no PDF of the Word document"
+# Without a PDF wanted the intermediate one goes to the user's own temporary folder and is deleted.
+as_user pagecast "$work/report.docx" "$work/pictures" 0 1 72 || fail "pictures only failed"
+[ -d "$work/tmp/user-$uid/Pagecast" ] || fail "no per-user temporary folder"
+expect_files "$work/tmp/user-$uid/Pagecast"
+[ ! -e /usr/bin/Temp ] || fail "an ordinary user wrote beside the installed program"
+# Root may write beside the program: the Temp folder it makes there goes with the package.
+"${as_root[@]}" env HOME="$work/home" /usr/bin/pagecast "$work/sample.pdf" "$work/pdf" 0 1 36 ||
+  fail "the PDF did not convert for root"
+[ -d /usr/bin/Temp ] || fail "root's run made no Temp folder beside the program"
+
+"${as_root[@]}" dpkg -r pagecast >/dev/null
+status=$(dpkg-query -W -f='${db:Status-Status}' pagecast 2>/dev/null || true)
+[ -z "$status" ] || [ "$status" = not-installed ] || fail "pagecast is still '$status'"
+left=()
+while read -r path; do
+  [ -e "$path" ] && [ ! -d "$path" ] && left+=("$path")
+done <<<"$installed"
+for folder in /usr/lib/pagecast /usr/share/doc/pagecast /usr/bin/Temp; do
+  [ -e "$folder" ] && left+=("$folder")
+done
+[ ${#left[@]} -eq 0 ] || fail "left after removal: ${left[*]}"
+echo "package-check: $package installs, converts as an ordinary user, and removes cleanly"

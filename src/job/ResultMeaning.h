@@ -1,0 +1,5 @@
+// What each result code of a conversion means, in one table.
+#pragma once
+
+// The meaning of a result code, for a person reading a trace.
+const wchar_t* DescribeResult(int result);

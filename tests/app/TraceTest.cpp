@@ -1,0 +1,193 @@
+// What the program says on standard error: one line per event with PAGECAST_TRACE=1, nothing of
+// its own without it. Each failure is caused for real: a module that is not there, a document
+// LibreOffice refuses, a LibreOffice hidden or replaced in a mount namespace of the run's own, a
+// damaged PDF.
+#include "RunProgram.h"
+#include "ScopedTempDir.h"
+#include "TestPdf.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> TraceLines(const std::string& standardError) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(standardError)) {
+        if (line.rfind("pagecast: ", 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// Whether this run may make a mount namespace of its own (root, or user namespaces allowed).
+bool MountNamespacesWork() {
+    static const bool work =
+        RunProgram({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/true"})
+            .exitCode == 0;
+    return work;
+}
+
+constexpr const char* kOfficeProgram = "/usr/lib/libreoffice/program/soffice.bin";
+
+struct FailureKind {
+    const char* name;
+    const char* source;      // a file made by the test in its folder
+    bool officeModule;       // whether the copy of the program has its office module beside it
+    std::string mountScript; // run in a mount namespace of its own before the program, if any
+    int exitCode;
+    std::vector<std::string> traced; // each must be in one line of the trace, in this order
+    bool othersWrite;                // whether Ghostscript writes its own lines
+};
+
+class TraceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.path() / "bin");
+        fs::create_directories(out());
+        fs::copy_file(PAGECAST_EXE, dir.path() / "bin" / "pagecast");
+        WriteFile((dir.path() / "damaged.pdf").string(), MakeTruncatedPdf(2));
+        WriteFile((dir.path() / "not-a-document.docx").string(), "plain text, not a document\n");
+        fs::copy_file(fs::path(PAGECAST_FIXTURES) / "report.docx", dir.path() / "report.docx");
+        const fs::path failing = dir.path() / "failing-office";
+        WriteFile(failing.string(), "#!/bin/sh\nexit 3\n");
+        fs::permissions(failing, fs::perms::owner_all | fs::perms::group_exec |
+                                     fs::perms::group_read | fs::perms::others_exec |
+                                     fs::perms::others_read);
+        WriteFile((dir.path() / "not-a-program").string(), "");
+    }
+    fs::path out() const { return dir.path() / "out"; }
+
+    ProgramRun Run(const FailureKind& kind, bool trace) {
+        const fs::path module = dir.path() / "bin" / "pagecast-office.so";
+        if (kind.officeModule && !fs::exists(module))
+            fs::copy_file(PAGECAST_OFFICE_MODULE, module);
+        if (!kind.officeModule)
+            fs::remove(module);
+        std::vector<std::string> command = {(dir.path() / "bin" / "pagecast").string(),
+                                            (dir.path() / kind.source).string(),
+                                            out().string(),
+                                            "1",
+                                            "1",
+                                            "36"};
+        if (!kind.mountScript.empty()) {
+            command.insert(command.begin(),
+                           {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh",
+                            "-c", kind.mountScript + " && exec \"$@\"", "sh"});
+        }
+        ProgramEnvironment environment{{"PAGECAST_TRACE"}, {}};
+        if (trace)
+            environment.set.push_back({"PAGECAST_TRACE", "1"});
+        return RunProgram(command, environment);
+    }
+
+    ScopedTempDir dir;
+};
+
+TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
+    const std::string hide = "mount --bind " + dir.path().string() + "/";
+    const FailureKind kinds[] = {
+        {"office module missing",
+         "report.docx",
+         false,
+         {},
+         255,
+         {"module pagecast-office.so cannot be loaded: ", "cannot open shared object file",
+          "automation object Word.Application cannot be created: HRESULT 0x80080005",
+          "result -1: unrecognised source kind, a PDF source without pictures wanted, or the "
+          "office export failed"},
+         false},
+        {"document refused by LibreOffice",
+         "not-a-document.docx",
+         true,
+         {},
+         255,
+         {"automation call failed: member ", "(method), HRESULT 0x80020009, LibreOffice says: ",
+          "LibreOffice ended with exit status 0", "result -1: "},
+         false},
+        {"LibreOffice not installed",
+         "report.docx",
+         true,
+         "mount -t tmpfs none /usr/lib/libreoffice",
+         255,
+         {"module pagecast-office.so cannot be loaded: ", "libuno",
+          "automation object Word.Application cannot be created", "result -1: "},
+         false},
+        {"LibreOffice's program cannot be run",
+         "report.docx",
+         true,
+         hide + "not-a-program " + kOfficeProgram,
+         255,
+         {std::string("LibreOffice cannot be started: ") + kOfficeProgram + ": Permission denied",
+          "automation object Word.Application cannot be created", "result -1: "},
+         false},
+        {"LibreOffice ends as it starts",
+         "report.docx",
+         true,
+         hide + "failing-office " + kOfficeProgram,
+         255,
+         {"LibreOffice ended with exit status 3",
+          "automation object Word.Application cannot be created", "result -1: "},
+         false},
+        {"damaged PDF",
+         "damaged.pdf",
+         false,
+         {},
+         2,
+         {"result 2: Ghostscript could not render the PDF"},
+         true},
+    };
+    for (const FailureKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        if (!kind.mountScript.empty() && !MountNamespacesWork()) {
+            std::cout << "not run without mount namespaces: " << kind.name << "\n";
+            continue;
+        }
+        const ProgramRun traced = Run(kind, true);
+        EXPECT_EQ(traced.exitCode, kind.exitCode) << traced.standardError;
+        EXPECT_EQ(traced.standardOutput, "");
+        const std::vector<std::string> lines = TraceLines(traced.standardError);
+        std::size_t line = 0;
+        for (const std::string& expected : kind.traced) {
+            while (line < lines.size() && lines[line].find(expected) == std::string::npos)
+                ++line;
+            EXPECT_LT(line, lines.size()) << "not traced: " << expected << "\n"
+                                          << traced.standardError;
+        }
+        EXPECT_EQ(TraceLines(traced.standardError).size(),
+                  kind.othersWrite ? lines.size() : Lines(traced.standardError).size())
+            << "every line of the program's own is a trace line:\n"
+            << traced.standardError;
+
+        const ProgramRun silent = Run(kind, false);
+        EXPECT_EQ(silent.exitCode, kind.exitCode);
+        EXPECT_EQ(silent.standardOutput, "");
+        EXPECT_TRUE(TraceLines(silent.standardError).empty()) << silent.standardError;
+        if (kind.othersWrite)
+            EXPECT_NE(silent.standardError, "") << "Ghostscript's own error lines";
+        else
+            EXPECT_EQ(silent.standardError, "");
+    }
+    EXPECT_TRUE(fs::is_empty(out()));
+}
+
+TEST_F(TraceTest, ASuccessIsTracedAsSuch) {
+    WriteFile((dir.path() / "one.pdf").string(), MakeTestPdf(1));
+    const FailureKind pdf{"PDF", "one.pdf", false, {}, 0, {}, false};
+    const ProgramRun run = Run(pdf, true);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "pagecast: result 0: success\n");
+}
+
+} // namespace

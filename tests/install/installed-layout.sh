@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The installed layout, staged with DESTDIR under a /usr prefix: the files where they belong, and
+# the staged program, in a folder its user cannot write, converting a PDF and a Word document.
+# Arguments: the build folder, the make_test_pdf program, the fixtures folder.
+set -euo pipefail
+build=$1
+make_test_pdf=$2
+fixtures=$3
+
+fail() {
+  echo "installed-layout: $*" >&2
+  exit 1
+}
+
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+chmod 755 "$work"
+stage=$work/stage
+DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
+
+found=$(cd "$stage" && find . -type f | sort | tr '\n' ' ')
+expected="./usr/bin/pagecast ./usr/lib/pagecast/pagecast-office.so \
+./usr/lib/pagecast/pagecast-window.so ./usr/share/doc/pagecast/ARCHITECTURE.md \
+./usr/share/doc/pagecast/README.md ./usr/share/man/man1/pagecast.1 \
+./usr/share/pagecast/fonts.conf "
+[ "$found" = "$expected" ] || fail "installed: $found"
+if command -v groff >/dev/null && command -v preconv >/dev/null; then
+  warnings=$(preconv "$stage/usr/share/man/man1/pagecast.1" | groff -man -Tutf8 -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "manual page: $warnings"
+fi
+
+mkdir -p "$work"/{home,tmp,pdf,office,pictures}
+"$make_test_pdf" "$work/sample.pdf" 2
+cp "$fixtures/report.docx" "$work/"
+chmod 644 "$work/sample.pdf" "$work/report.docx"
+# An ordinary user who cannot write beside the program: nobody when root runs this; otherwise
+# the user, with the staged tree made read-only.
+user_run=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody "$work"/{home,tmp,pdf,office,pictures}
+  user_run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+else
+  chmod -R a-w "$stage"
+fi
+uid=$("${user_run[@]}" id -u)
+as_user() {
+  "${user_run[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work/tmp" "$@"
+}
+# LibreOffice's shared extension cache, as a LibreOffice that root runs under umask 077 leaves it:
+# root's alone. Other users must convert all the same. Made in a mount namespace of the run's own.
+spool=/var/spool/libreoffice/uno_packages
+as_user_after_root() {
+  if [ "$(id -u)" -eq 0 ] && [ -d "$spool" ] && unshare --mount true 2>/dev/null; then
+    unshare --mount --propagation private /bin/sh -c "mount -t tmpfs -o mode=755 none $spool &&
+      mkdir -m 755 $spool/cache && mkdir -m 700 $spool/cache/uno_packages && exec \"\$@\"" \
+      sh "${user_run[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work/tmp" "$@"
+  else
+    as_user "$@"
+  fi
+}
+program=$stage/usr/bin/pagecast
+
+as_user "$program" "$work/sample.pdf" "$work/pdf" 0 1 36 || fail "the PDF: exit $?"
+[ "$(ls "$work/pdf" | tr '\n' ' ')" = "_001.jpg _002.jpg " ] || fail "the PDF's pictures"
+as_user_after_root "$program" "$work/report.docx" "$work/office" 1 1 36 || fail "the Word document: exit $?"
+[ -s "$work/office/report.pdf" ] && [ -s "$work/office/_001.jpg" ] ||
+  fail "the Word document's PDF and pictures"
+as_user "$program" "$work/report.docx" "$work/pictures" 0 1 36 || fail "pictures only: exit $?"
+[ -s "$work/pictures/_001.jpg" ] && [ ! -e "$work/pictures/report.pdf" ] || fail "pictures only"
+[ ! -e "$stage/usr/bin/Temp" ] || fail "a Temp folder beside a program its user cannot write to"
+[ -d "$work/tmp/user-$uid/Pagecast" ] || fail "no Pagecast folder in the user's temporary folder"
+[ -z "$(ls -A "$work/tmp/user-$uid/Pagecast")" ] || fail "the intermediate PDF was left"
