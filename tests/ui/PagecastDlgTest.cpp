@@ -9,6 +9,7 @@
 #include "platform/WinApp.h"
 #include "platform/WinUser.h"
 
+#include <climits>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -264,6 +265,28 @@ TEST_F(PagecastDlgTest, BrowseButtonsFillTheBoxesOrLeaveThem) {
     EXPECT_EQ(answers.fileFlags, 0x4u) << "OFN_HIDEREADONLY";
     EXPECT_EQ(answers.folderTitle, L"图片输出目录");
     EXPECT_TRUE(answers.shown.empty());
+}
+
+TEST_F(PagecastDlgTest, BrowsedFolderLongerThanWindowsPathsFillsTheBoxAndReceivesThePages) {
+    // A real folder deeper than Windows' 260 characters, then a path longer than Linux accepts.
+    fs::path deep = dir.path();
+    while (deep.string().size() <= 300)
+        deep /= std::string(60, 'd');
+    fs::create_directories(deep);
+    const std::wstring tooLong = L"/" + std::wstring(PATH_MAX, L'x');
+    answers.answers = {Wide(deep), tooLong};
+    Run([&](HWND dialog) {
+        Press(dialog, IDC_BUTTON_BROWSE_OUTPUT);
+        EXPECT_EQ(Text(dialog, IDC_EDIT_OUTPUT_DIR), Wide(deep));
+        Press(dialog, IDC_BUTTON_BROWSE_OUTPUT);
+        EXPECT_EQ(Text(dialog, IDC_EDIT_OUTPUT_DIR), Wide(deep)) << "left as it was";
+        SetText(dialog, IDC_EDIT_SOURCE, Pdf());
+        SetText(dialog, IDC_EDIT_DPI, L"10");
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].text, L"转换完成");
+    EXPECT_EQ(FileNames(deep), (std::vector<std::string>{"_001.jpg", "_002.jpg"}));
 }
 
 TEST_F(PagecastDlgTest, EscTheExitButtonAndTheCloseBoxEndItWithCancel) {
