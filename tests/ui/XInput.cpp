@@ -43,12 +43,16 @@ Picture ReadPpm(const std::string& data) {
     in >> magic >> width >> height >> maximum;
     in.get(); // the one white-space character before the samples
     Picture picture;
+    if (magic != "P6" || maximum != 255 || !in)
+        return picture;
+    const auto start = static_cast<std::size_t>(in.tellg());
     const auto size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    if (magic != "P6" || maximum != 255 || !in || data.size() - in.tellg() < size)
+    if (data.size() - start < size)
         return picture;
     picture.width = width;
     picture.height = height;
-    picture.rgb.assign(data.begin() + in.tellg(), data.begin() + in.tellg() + size);
+    picture.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(start),
+                       data.begin() + static_cast<std::ptrdiff_t>(start + size));
     return picture;
 }
 
