@@ -14,12 +14,19 @@ packages=(
   fonts-noto-cjk fonts-arphic-ukai fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2
   # tests: a display for the dialog, and a look at its windows; fonts as fontconfig matches them
   # (and as PDFs embed them, with poppler-utils below)
-  xvfb xauth x11-utils fontconfig
+  xvfb xauth x11-utils xdotool imagemagick fontconfig
   # tests: a file system with whole-second times, made and mounted by the test
   e2fsprogs mount
+  # run: the toolkit's texts in the system's language
+  wx3.2-i18n locales
+  # the README's pictures: a small window manager draws the caption and the frame
+  openbox
   # benchmarks
   hyperfine poppler-utils time
 )
+
+# The dialog's tests run it in Chinese, as its users see it, and in German, another language.
+locales=(zh_CN.UTF-8 de_DE.UTF-8)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -27,10 +34,23 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_locales=()
+for name in "${locales[@]}"; do
+  locale -a 2>/dev/null | grep -ix "${name/UTF-8/utf8}" >/dev/null || missing_locales+=("$name")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && exit 0
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ ${#missing_locales[@]} -ne 0 ]; then
+  for name in "${missing_locales[@]}"; do
+    grep -qx "$name UTF-8" /etc/locale.gen ||
+      echo "$name UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+  done
+  "${as_root[@]}" locale-gen
+fi

@@ -57,7 +57,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(BROWSEINFOW* lpbi) {
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath) {
     if (pidl == nullptr || pszPath == nullptr)
         return FALSE;
-    // A path that does not fit the caller's MAX_PATH characters cannot be given, as on Windows.
+    // A path that does not fit the caller's MAX_PATH characters cannot be given.
     if (pidl->length >= MAX_PATH) {
         *pszPath = L'\0';
         return FALSE;

@@ -1,6 +1,7 @@
 // The basic Windows types and constants that the program's code is written against.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,7 +43,9 @@ using HLOCAL = void*;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
-inline constexpr DWORD MAX_PATH = 260;
+// A path buffer holds any path Linux accepts (PATH_MAX, with its terminator), not Windows' 260
+// characters: a folder the system lets a person choose is never refused for its length.
+inline constexpr DWORD MAX_PATH = PATH_MAX;
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
 
 inline constexpr HRESULT S_OK = 0;

@@ -4,15 +4,18 @@
 
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "XInput.h"
 #include "app/WorkingFolders.h"
 #include "platform/UserPrompts.h"
 #include "platform/WinApp.h"
 #include "platform/WinUser.h"
 
+#include <climits>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -35,6 +38,8 @@ public:
                    UINT type) override {
         EXPECT_NE(owner, nullptr);
         shown.push_back({text, caption, type, platform::GetWindowLayer()->WaitCursorShown()});
+        if (showOnScreen)
+            return platform::GetWindowLayer()->MessageBox(owner, text, caption, type);
         return 1;
     }
     bool ChooseFile(HWND owner, const std::wstring& filter, DWORD flags,
@@ -48,6 +53,7 @@ public:
     }
 
     std::vector<Shown> shown;
+    bool showOnScreen = false; // the boxes also go to the screen, for a person to close
     std::deque<std::optional<std::wstring>> answers; // nullopt: the person cancels
     HWND fileOwner = nullptr, folderOwner = nullptr;
     std::wstring fileFilter, folderTitle;
@@ -264,6 +270,107 @@ TEST_F(PagecastDlgTest, BrowseButtonsFillTheBoxesOrLeaveThem) {
     EXPECT_EQ(answers.fileFlags, 0x4u) << "OFN_HIDEREADONLY";
     EXPECT_EQ(answers.folderTitle, L"图片输出目录");
     EXPECT_TRUE(answers.shown.empty());
+}
+
+TEST_F(PagecastDlgTest, BrowsedFolderLongerThanWindowsPathsFillsTheBoxAndReceivesThePages) {
+    // A real folder deeper than Windows' 260 characters, then a path longer than Linux accepts.
+    fs::path deep = dir.path();
+    while (deep.string().size() <= 300)
+        deep /= std::string(60, 'd');
+    fs::create_directories(deep);
+    const std::wstring tooLong = L"/" + std::wstring(PATH_MAX, L'x');
+    answers.answers = {Wide(deep), tooLong};
+    Run([&](HWND dialog) {
+        Press(dialog, IDC_BUTTON_BROWSE_OUTPUT);
+        EXPECT_EQ(Text(dialog, IDC_EDIT_OUTPUT_DIR), Wide(deep));
+        Press(dialog, IDC_BUTTON_BROWSE_OUTPUT);
+        EXPECT_EQ(Text(dialog, IDC_EDIT_OUTPUT_DIR), Wide(deep)) << "left as it was";
+        SetText(dialog, IDC_EDIT_SOURCE, Pdf());
+        SetText(dialog, IDC_EDIT_DPI, L"10");
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].text, L"转换完成");
+    EXPECT_EQ(FileNames(deep), (std::vector<std::string>{"_001.jpg", "_002.jpg"}));
+}
+
+// What a person sees of the box after typing into the dialog, or what went wrong on the way.
+struct Seen {
+    std::string problem;
+    xinput::Picture box;
+};
+
+constexpr const char* kCaption = "Corvane Pagecast Tool V4";
+
+// With real X events: a click into the source box (its centre in the template's dialog units,
+// 131, 27 of 342 × 108), the path typed, Return; then the box is pictured and closed with Return
+// and the dialog with Esc.
+Seen TypeSourceAndPressReturn(const std::string& path, const std::string& boxCaption) {
+    Seen seen;
+    const xinput::Window dialog = xinput::WaitForWindow(kCaption);
+    if (dialog.empty())
+        return {"the dialog never showed; shown: " + xinput::ShownTitles(), {}};
+    xinput::ClickAt(dialog, 131.0 / 342, 27.0 / 108);
+    xinput::Type(path);
+    xinput::Press("Return");
+    const xinput::Window box = xinput::WaitForWindow(boxCaption);
+    if (box.empty()) {
+        seen.problem = "no box \"" + boxCaption + "\"; shown: " + xinput::ShownTitles();
+    } else {
+        seen.box = xinput::SettledPicture(box);
+        xinput::PressIn(box, "Return");
+        if (!xinput::WaitUntilGone(boxCaption)) {
+            seen.problem = "Return left the box open";
+            xinput::PressIn(box, "Escape");
+        }
+    }
+    for (int attempt = 0; attempt < 5 && xinput::IsShown(kCaption); ++attempt) {
+        xinput::PressIn(dialog, "Escape");
+        xinput::WaitUntilGone(kCaption, std::chrono::seconds(20));
+    }
+    return seen;
+}
+
+TEST_F(PagecastDlgTest, PathTypedWithRealKeysShowsItsBoxAndOnlyTheFailureBoxHasAnIcon) {
+    WriteFile((dir.path() / "notes.txt").string(), "not a document\n");
+    struct Case {
+        const char* what;
+        fs::path typed;
+        std::wstring text;
+        std::string caption;
+        UINT type;
+        bool icon;
+    };
+    const Case cases[] = {
+        {"a missing file", dir.path() / "missing.pdf", L"请选择需要转换的文件.", "温馨提示", MB_OK,
+         false},
+        {"a file the job refuses", dir.path() / "notes.txt", L"失败!", "错误", MB_OK | MB_ICONERROR,
+         true},
+    };
+    answers.showOnScreen = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.shown.clear();
+        Seen seen;
+        std::thread person;
+        Run(
+            [&](HWND) {
+                person = std::thread([&] { seen = TypeSourceAndPressReturn(c.typed, c.caption); });
+            },
+            false);
+        person.join();
+        EXPECT_EQ(seen.problem, "");
+        ASSERT_EQ(answers.shown.size(), 1u);
+        EXPECT_EQ(answers.shown[0].text, c.text);
+        EXPECT_EQ(answers.shown[0].type, c.type);
+        ASSERT_FALSE(seen.box.rgb.empty()) << "the box was pictured";
+        // The error sign is a red disc of some thousand pixels; a box without an icon has none.
+        const int red = seen.box.Count(xinput::IsRed);
+        if (c.icon)
+            EXPECT_GT(red, 300);
+        else
+            EXPECT_LT(red, 30);
+    }
 }
 
 TEST_F(PagecastDlgTest, EscTheExitButtonAndTheCloseBoxEndItWithCancel) {

@@ -3,6 +3,7 @@
 #include "platform/WinUser.h"
 #include "platform/WindowLayer.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <map>
 #include <wx/app.h>
@@ -21,6 +22,8 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/translation.h>
+#include <wx/uilocale.h>
 #include <wx/utils.h>
 
 namespace platform::window {
@@ -179,6 +182,17 @@ wxIconBundle IconsFrom(std::string_view file) {
     return wxIconBundle(stream, wxBITMAP_TYPE_ICO);
 }
 
+// The stock texts of the toolkit (OK, Cancel, Open, the file chooser's title) in the system's
+// language, as Windows shows its own buttons in the language of the system.
+void UseSystemLanguage() {
+    wxUILocale::UseDefault();
+    // Numbers are read and written the same way in both modes: only the texts follow the locale.
+    std::setlocale(LC_NUMERIC, "C");
+    auto* translations = new wxTranslations;
+    wxTranslations::Set(translations);
+    translations->AddStdCatalog();
+}
+
 // The framework's filter, "name|patterns|...||", as the toolkit's wildcard "name|patterns|...".
 wxString Wildcard(const std::wstring& filter) {
     std::wstring wildcard = filter;
@@ -205,6 +219,7 @@ public:
             return false;
         }
         wxInitAllImageHandlers();
+        UseSystemLanguage();
         return true;
     }
 
@@ -348,15 +363,23 @@ public:
 
     int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
                    UINT type) override {
-        const long icon = (type & MB_ICONERROR) != 0 ? wxICON_ERROR : wxICON_NONE;
-        wxMessageDialog box(ToWindow(owner), ToWx(text), ToWx(caption), wxOK | icon);
-        box.ShowModal();
+        // GTK's own message box draws no icon: a box that carries one is drawn by the toolkit's
+        // generic dialog, which lays it out as Windows does, icon to the left of the text.
+        if ((type & MB_ICONERROR) != 0) {
+            wxGenericMessageDialog box(ToWindow(owner), ToWx(text), ToWx(caption),
+                                       wxOK | wxICON_ERROR);
+            box.ShowModal();
+        } else {
+            wxMessageDialog box(ToWindow(owner), ToWx(text), ToWx(caption), wxOK | wxICON_NONE);
+            box.ShowModal();
+        }
         return 1; // IDOK: the only button
     }
 
     bool ChooseFile(HWND owner, const std::wstring& filter, DWORD, std::wstring& path) override {
-        wxFileDialog dialog(ToWindow(owner), wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                            Wildcard(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        // The toolkit's own default title is never translated; its catalogs translate this one.
+        wxFileDialog dialog(ToWindow(owner), wxGetTranslation("Open File"), wxEmptyString,
+                            wxEmptyString, Wildcard(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         path = FromWx(dialog.GetPath());
