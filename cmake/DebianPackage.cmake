@@ -34,7 +34,9 @@ set(PAGECAST_FONT_PACKAGES
   fonts-arphic-ukai)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS
   "${PAGECAST_LIBRARY_PACKAGES};${PAGECAST_FONT_PACKAGES}")
+# The toolkit's own texts (OK, Cancel, Open) in the user's language.
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "wx3.2-i18n"
   "libreoffice-writer-nogui | libreoffice-writer"
   "libreoffice-calc-nogui | libreoffice-calc"
   "libreoffice-impress-nogui | libreoffice-impress")
