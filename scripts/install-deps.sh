@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake make pkg-config libgs-dev libgtest-dev libgmock-dev libreoffice-dev libwxgtk3.2-dev
+  clang-format
   # run: Ghostscript, and LibreOffice for office documents, with a font for Chinese text
   libgs10 ghostscript libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   fonts-wqy-microhei libwxgtk3.2-1

@@ -1,7 +1,7 @@
 #include "platform/office/LibreOfficeProcess.h"
 
-#include "platform/office/FontTable.h"
 #include "platform/Trace.h"
+#include "platform/office/FontTable.h"
 
 #include <atomic>
 #include <cerrno>
