@@ -1,7 +1,6 @@
 #include "platform/FileApi.h"
 
 #include "platform/ErrnoToLastError.h"
-#include "platform/Shlwapi.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
@@ -30,17 +29,6 @@ FILETIME ToFileTime(const timespec& t) {
 }
 
 } // namespace
-
-BOOL PathFileExistsW(LPCWSTR path) {
-    struct stat st;
-    return path != nullptr && *path != L'\0' && ::stat(Native(path).c_str(), &st) == 0;
-}
-
-BOOL PathIsDirectoryW(LPCWSTR path) {
-    struct stat st;
-    return path != nullptr && *path != L'\0' && ::stat(Native(path).c_str(), &st) == 0 &&
-           S_ISDIR(st.st_mode);
-}
 
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*) {
     if (::mkdir(Native(path).c_str(), 0777) != 0)
