@@ -151,7 +151,7 @@ TEST_F(ConvertDocumentTest, SourceThatIsAFolderIsJudgedByItsExtension) {
     EXPECT_EQ(Convert(in.file("folder.txt"), out.folder(), false, true, 10), kResultNotConverted);
 }
 
-TEST_F(ConvertDocumentTest, OfficeDocumentWhatIsWrittenAndWhatIsKept) {
+TEST_F(ConvertDocumentTest, WhatIsWrittenAndKeptForAnOfficeDocument) {
     struct Case {
         bool wantPdf;
         bool wantPictures;
