@@ -3,6 +3,7 @@
 #include "platform/FileApi.h"
 #include "platform/Module.h"
 #include "platform/PathSeparator.h"
+#include "platform/TempPath.h"
 
 #include <vector>
 

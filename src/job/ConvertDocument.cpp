@@ -48,7 +48,7 @@ int ExportAndRasterise(Exporter exporter, const std::wstring& source, const std:
 
 int ConvertDocument(const wchar_t* sourcePath, const wchar_t* outputFolder, bool wantPdf,
                     bool wantPictures, int dpi) {
-    int result = -1;
+    int result = kResultNotConverted;
     const std::wstring source = sourcePath != nullptr ? sourcePath : L"";
     const std::wstring folderAsGiven = outputFolder != nullptr ? outputFolder : L"";
 

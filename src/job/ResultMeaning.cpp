@@ -1,6 +1,8 @@
 #include "job/ResultMeaning.h"
 
 #include "job/ConvertDocument.h"
+#include "office/OfficeExporters.h"
+#include "raster/ConvertPdfToJpeg.h"
 
 namespace {
 
@@ -12,15 +14,17 @@ struct ResultMeaning {
 // The job's own codes, and those it passes on from the exporters and the rasteriser.
 constexpr ResultMeaning kResultMeanings[] = {
     {0, L"success"},
-    {1, L"Ghostscript would not create an instance"},
-    {2, L"Ghostscript could not render the PDF (damaged, not a PDF, or no page written)"},
+    {kResultNoGhostscriptInstance, L"Ghostscript would not create an instance"},
+    {kResultGhostscriptFailed,
+     L"Ghostscript could not render the PDF (damaged, not a PDF, or no page written)"},
     {kResultSourceMissing, L"the source does not exist"},
     {kResultOutputFolderMissing, L"the output folder is not an existing folder"},
     {kResultDpiOutOfRange, L"the DPI is outside 1 to 1024"},
-    {-1, L"unrecognised source kind, a PDF source without pictures wanted, or the office export "
-         L"failed"},
-    {-3, L"a path given to the Word exporter was absent"},
-    {-4, L"nothing exists at the source path given to the Word exporter"},
+    {kResultNotConverted,
+     L"unrecognised source kind, a PDF source without pictures wanted, or the office export "
+     L"failed"},
+    {kResultWordPathAbsent, L"a path given to the Word exporter was absent"},
+    {kResultWordSourceMissing, L"nothing exists at the source path given to the Word exporter"},
 };
 
 } // namespace

@@ -15,7 +15,8 @@ constexpr DISPID kDispidQuit = 0x12E;
 
 constexpr LONG kFormatPdf = 57;
 
-// Steps up to the save-as; a plain return leaves the result at -1 and goes on to the cleanup.
+// Steps up to the save-as; a plain return leaves the result at kResultNotConverted and goes on to
+// the cleanup.
 void Export(COleDispatchDriver& app, COleDispatchDriver& workbooks, COleDispatchDriver& workbook,
             SharedAutomationValues& shared, const wchar_t* sourcePath, const wchar_t* pdfPath,
             int& result) {
@@ -63,14 +64,14 @@ void Export(COleDispatchDriver& app, COleDispatchDriver& workbooks, COleDispatch
 
 int ConvertExcelToPdf(const wchar_t* sourcePath, const wchar_t* pdfPath) {
     SharedAutomationValues shared;
-    int result = -1;
+    int result = kResultNotConverted;
     COleDispatchDriver app;
     COleDispatchDriver workbooks;
     COleDispatchDriver workbook;
     try {
         Export(app, workbooks, workbook, shared, sourcePath, pdfPath, result);
     } catch (...) {
-        result = -1;
+        result = kResultNotConverted;
     }
 
     RunCleanupStep([&] {

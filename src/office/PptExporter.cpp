@@ -17,7 +17,8 @@ constexpr LONG kTrue = -1;
 constexpr LONG kFalse = 0;
 constexpr LONG kFormatPdf = 32;
 
-// Steps up to the save-as; a plain return leaves the result at -1 and goes on to the cleanup.
+// Steps up to the save-as; a plain return leaves the result at kResultNotConverted and goes on to
+// the cleanup.
 void Export(COleDispatchDriver& app, COleDispatchDriver& presentations,
             COleDispatchDriver& presentation, const wchar_t* sourcePath, const wchar_t* pdfPath,
             int& result) {
@@ -50,14 +51,14 @@ void Export(COleDispatchDriver& app, COleDispatchDriver& presentations,
 } // namespace
 
 int ConvertPptToPdf(const wchar_t* sourcePath, const wchar_t* pdfPath) {
-    int result = -1;
+    int result = kResultNotConverted;
     COleDispatchDriver app;
     COleDispatchDriver presentations;
     COleDispatchDriver presentation;
     try {
         Export(app, presentations, presentation, sourcePath, pdfPath, result);
     } catch (...) {
-        result = -1;
+        result = kResultNotConverted;
     }
 
     RunCleanupStep([&] {

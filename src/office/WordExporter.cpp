@@ -16,7 +16,8 @@ constexpr DISPID kDispidQuit = 0x451;
 constexpr LONG kAlertsNone = 0;
 constexpr LONG kFormatPdf = 17;
 
-// Steps up to the save-as; a plain return leaves the result at -1 and goes on to the cleanup.
+// Steps up to the save-as; a plain return leaves the result at kResultNotConverted and goes on to
+// the cleanup.
 void Export(COleDispatchDriver& app, COleDispatchDriver& documents, COleDispatchDriver& document,
             SharedAutomationValues& shared, const wchar_t* sourcePath, const wchar_t* pdfPath,
             int& result) {
@@ -73,19 +74,19 @@ void Export(COleDispatchDriver& app, COleDispatchDriver& documents, COleDispatch
 
 int ConvertWordToPdf(const wchar_t* sourcePath, const wchar_t* pdfPath) {
     if (sourcePath == nullptr || pdfPath == nullptr)
-        return -3;
+        return kResultWordPathAbsent;
     if (!PathFileExistsW(sourcePath))
-        return -4;
+        return kResultWordSourceMissing;
 
     SharedAutomationValues shared;
-    int result = -1;
+    int result = kResultNotConverted;
     COleDispatchDriver app;
     COleDispatchDriver documents;
     COleDispatchDriver document;
     try {
         Export(app, documents, document, shared, sourcePath, pdfPath, result);
     } catch (...) {
-        result = -1;
+        result = kResultNotConverted;
     }
 
     // The document is not closed on its own: quitting without saving discards it.

@@ -1,7 +1,6 @@
 #include "platform/FileApi.h"
 
 #include "platform/ErrnoToLastError.h"
-#include "platform/Shlwapi.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
@@ -10,10 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string Native(LPCWSTR path) {
-    return platform::ToUtf8(path == nullptr ? L"" : path);
-}
 
 BOOL Fail() {
     platform::SetLastErrorFromErrno(errno);
@@ -31,26 +26,15 @@ FILETIME ToFileTime(const timespec& t) {
 
 } // namespace
 
-BOOL PathFileExistsW(LPCWSTR path) {
-    struct stat st;
-    return path != nullptr && *path != L'\0' && ::stat(Native(path).c_str(), &st) == 0;
-}
-
-BOOL PathIsDirectoryW(LPCWSTR path) {
-    struct stat st;
-    return path != nullptr && *path != L'\0' && ::stat(Native(path).c_str(), &st) == 0 &&
-           S_ISDIR(st.st_mode);
-}
-
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*) {
-    if (::mkdir(Native(path).c_str(), 0777) != 0)
+    if (::mkdir(platform::NativePath(path).c_str(), 0777) != 0)
         return Fail();
     return TRUE;
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
     struct stat st;
-    const std::string native = Native(path);
+    const std::string native = platform::NativePath(path);
     // Like Windows, refuse to delete a folder by this call.
     if (::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -70,7 +54,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWOR
     const int mode = (access & GENERIC_READ) != 0 && (access & GENERIC_WRITE) != 0 ? O_RDWR
                      : (access & GENERIC_WRITE) != 0                               ? O_WRONLY
                                                                                    : O_RDONLY;
-    const int fd = ::open(Native(path).c_str(), mode | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(platform::NativePath(path).c_str(), mode | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST)
             SetLastError(ERROR_FILE_EXISTS);
@@ -95,7 +80,7 @@ BOOL CloseHandle(HANDLE handle) {
 
 BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS, LPVOID info) {
     struct stat st;
-    if (info == nullptr || ::stat(Native(path).c_str(), &st) != 0)
+    if (info == nullptr || ::stat(platform::NativePath(path).c_str(), &st) != 0)
         return Fail();
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info);
     data->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
@@ -114,5 +99,5 @@ int _waccess(LPCWSTR path, int mode) {
         what |= W_OK;
     if ((mode & 4) != 0)
         what |= R_OK;
-    return ::access(Native(path).c_str(), what);
+    return ::access(platform::NativePath(path).c_str(), what);
 }

@@ -36,8 +36,5 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBU
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 BOOL CloseHandle(HANDLE handle);
 BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info);
-// The calling user's own temporary folder, with a trailing separator; see Temp.cpp.
-DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer);
-
 // The C runtime's access test; mode 0 asks for existence, 2 for write, 4 for read.
 int _waccess(LPCWSTR path, int mode);

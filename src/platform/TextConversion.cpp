@@ -37,11 +37,3 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPST
         return 0;
     return CopyOut(platform::ToUtf8(SourceText(wide, wideLength)), narrow, narrowSize);
 }
-
-int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR narrow, int narrowLength, LPWSTR wide,
-                        int wideSize) {
-    if ((codePage != CP_ACP && codePage != CP_UTF8) || narrow == nullptr || narrowLength == 0 ||
-        wideSize < 0)
-        return 0;
-    return CopyOut(platform::FromUtf8(SourceText(narrow, narrowLength)), wide, wideSize);
-}

@@ -89,4 +89,8 @@ std::wstring FromUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string NativePath(const wchar_t* path) {
+    return ToUtf8(path == nullptr ? L"" : path);
+}
+
 } // namespace platform

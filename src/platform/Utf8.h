@@ -12,5 +12,7 @@ namespace platform {
 
 std::string ToUtf8(std::wstring_view wide);
 std::wstring FromUtf8(std::string_view bytes);
+// A path as the system's calls take it; a null path is empty.
+std::string NativePath(const wchar_t* path);
 
 } // namespace platform

@@ -13,10 +13,6 @@
 
 namespace {
 
-std::string Native(LPCWSTR path) {
-    return platform::ToUtf8(path == nullptr ? L"" : path);
-}
-
 BOOL Fail(int error) {
     platform::SetLastErrorFromErrno(error);
     return FALSE;
@@ -83,8 +79,8 @@ int CopyIntoPlace(const std::string& from, const std::string& to) {
 } // namespace
 
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
-    const std::string from = Native(existing);
-    const std::string to = Native(newName);
+    const std::string from = platform::NativePath(existing);
+    const std::string to = platform::NativePath(newName);
     struct stat st;
     if ((flags & MOVEFILE_REPLACE_EXISTING) == 0 && ::lstat(to.c_str(), &st) == 0) {
         SetLastError(ERROR_ALREADY_EXISTS);
@@ -99,13 +95,13 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
 }
 
 BOOL CreateSymbolicLinkW(LPCWSTR link, LPCWSTR target, DWORD) {
-    if (::symlink(Native(target).c_str(), Native(link).c_str()) != 0)
+    if (::symlink(platform::NativePath(target).c_str(), platform::NativePath(link).c_str()) != 0)
         return Fail(errno);
     return TRUE;
 }
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
-    if (::rmdir(Native(path).c_str()) != 0)
+    if (::rmdir(platform::NativePath(path).c_str()) != 0)
         return Fail(errno);
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #include "platform/FileApi.h"
 #include "platform/PathSeparator.h"
 #include "platform/Shlwapi.h"
+#include "platform/TempPath.h"
 #include "platform/Tick.h"
 #include "platform/WinBase.h"
 

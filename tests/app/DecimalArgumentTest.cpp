@@ -9,7 +9,7 @@ struct DecimalCase {
     std::int32_t expected;
 };
 
-TEST(DecimalArgument, ReadsAsTheCommandLineDoes) {
+TEST(DecimalArgumentTest, ReadsAsTheCommandLineDoes) {
     const DecimalCase cases[] = {
         {L"150", 150},
         {L"  \t150", 150},

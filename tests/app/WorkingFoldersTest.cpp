@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(WorkingFolders, FolderOfTheExecutable) {
+TEST(WorkingFoldersTest, FolderOfTheExecutable) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
         {L"/opt/tools/conv/pagecast", L"/opt/tools/conv/"},
         {L"/pagecast", L"/"},
@@ -19,7 +19,7 @@ TEST(WorkingFolders, FolderOfTheExecutable) {
         EXPECT_EQ(FolderOfPath(path), folder) << path;
 }
 
-TEST(WorkingFolders, TempBesideTheExecutableIsCreatedOrReused) {
+TEST(WorkingFoldersTest, TempBesideTheExecutableIsCreatedOrReused) {
     ScopedTempDir dir;
     for (int start = 0; start < 2; ++start) {
         SetUpWorkingFoldersFor(dir.file("pagecast"));
@@ -29,7 +29,7 @@ TEST(WorkingFolders, TempBesideTheExecutableIsCreatedOrReused) {
     }
 }
 
-TEST(WorkingFolders, FallsBackToTheUsersTempFolderWhenTempCannotBeMade) {
+TEST(WorkingFoldersTest, FallsBackToTheUsersTempFolderWhenTempCannotBeMade) {
     ScopedTempDir dir;
     SetUpWorkingFoldersFor(dir.file("missing/pagecast"));
     EXPECT_EQ(g_strAppDir, dir.folder() + L"missing/");
@@ -43,7 +43,7 @@ TEST(WorkingFolders, FallsBackToTheUsersTempFolderWhenTempCannotBeMade) {
         << "the per-user folder is private";
 }
 
-TEST(WorkingFolders, RunningExecutablePathIsRead) {
+TEST(WorkingFoldersTest, RunningExecutablePathIsRead) {
     SetUpWorkingFolders();
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
     EXPECT_EQ(g_strAppDir, self.parent_path().wstring() + L"/");

@@ -1,10 +1,15 @@
+// The job's checks and outcomes, with the real rasteriser. Office documents are exported by a
+// recorded Word server that writes a real PDF at save-as.
 #include "job/ConvertDocument.h"
 
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 #include "app/WorkingFolders.h"
+#include "office/OfficeExporters.h"
 #include "office/RecordingServer.h"
 #include "platform/Com.h"
+#include "platform/Utf8.h"
+#include "raster/ConvertPdfToJpeg.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +27,9 @@ protected:
         g_strTempDir = temp.folder() + L"Temp/";
         WriteFile(in.path() / "book.pdf", MakeTestPdf(2));
         WriteFile(in.path() / "REPORT.DOCX", "not looked at");
+        WriteFile(in.path() / "Quarterly report.final.docx", "a document");
+        ServeWordObjects(word);
+        WordSavesAs(MakeTestPdf(2));
     }
     void TearDown() override { EXPECT_EQ(platform::ComApartmentDepth(), 0); }
 
@@ -32,8 +40,19 @@ protected:
                 int dpi) {
         return ConvertDocument(source.c_str(), folder.c_str(), pdf, pictures, dpi);
     }
+    int ConvertReport(bool wantPdf, bool wantPictures) {
+        return Convert(in.file("Quarterly report.final.docx"), out.folder(), wantPdf, wantPictures,
+                       10);
+    }
+    // What Word writes at the path its save-as is given.
+    void WordSavesAs(const std::string& bytes) {
+        word.OnCall(L"document", 0x66, [bytes](const std::vector<const VARIANT*>& arguments) {
+            ::WriteFile(platform::ToUtf8(arguments.at(0)->pvarVal->bstrVal), bytes);
+        });
+    }
 
     ScopedTempDir in, out, temp;
+    RecordingServer word{L"Word.Application"};
 };
 
 TEST_F(ConvertDocumentTest, ChecksInOrderAndWritesNothingOnFailure) {
@@ -63,21 +82,23 @@ TEST_F(ConvertDocumentTest, ChecksInOrderAndWritesNothingOnFailure) {
 }
 
 TEST_F(ConvertDocumentTest, DpiLimitsApplyEvenWithoutPictures) {
-    // A PDF without pictures wanted passes every check and then gives -1.
-    for (const auto& [dpi, expected] : {std::pair{1, -1}, {1024, -1}, {0, 102}, {1025, 102}})
+    // A PDF without pictures wanted passes every check and then is not converted.
+    for (const auto& [dpi, expected] : {std::pair{1, kResultNotConverted},
+                                        {1024, kResultNotConverted},
+                                        {0, kResultDpiOutOfRange},
+                                        {1025, kResultDpiOutOfRange}})
         EXPECT_EQ(Convert(in.file("book.pdf"), out.folder(), true, false, dpi), expected) << dpi;
 }
 
 TEST_F(ConvertDocumentTest, UnrecognisedKindWritesNothing) {
-    EXPECT_EQ(Convert(in.file("REPORT.DOCX"), out.folder(), true, true, 150), -1);
+    EXPECT_EQ(Convert(in.file("REPORT.DOCX"), out.folder(), true, true, 150), kResultNotConverted);
     EXPECT_TRUE(FileNames(out.path()).empty());
     EXPECT_TRUE(FileNames(temp.path() / "Temp").empty());
 }
 
 TEST_F(ConvertDocumentTest, FailedExportLeavesNoFilesAndIsReturned) {
     // No office application can be started: each exporter fails and nothing remains anywhere.
-    RecordingServer word(L"Word.Application"), excel(L"Excel.Application"),
-        powerPoint(L"Powerpoint.Application");
+    RecordingServer excel(L"Excel.Application"), powerPoint(L"Powerpoint.Application");
     for (RecordingServer* server : {&word, &excel, &powerPoint})
         server->FailCreation(CO_E_SERVER_EXEC_FAILURE);
     WriteFile(in.path() / "a.docx", "x");
@@ -85,7 +106,8 @@ TEST_F(ConvertDocumentTest, FailedExportLeavesNoFilesAndIsReturned) {
     WriteFile(in.path() / "a.pptx", "x");
     for (const char* name : {"a.docx", "a.xlsx", "a.pptx"}) {
         for (bool pdf : {false, true})
-            EXPECT_EQ(Convert(in.file(name), out.folder(), pdf, true, 150), -1) << name;
+            EXPECT_EQ(Convert(in.file(name), out.folder(), pdf, true, 150), kResultNotConverted)
+                << name;
     }
     EXPECT_TRUE(FileNames(out.path()).empty());
     EXPECT_TRUE(FileNames(temp.path() / "Temp").empty());
@@ -101,8 +123,8 @@ TEST_F(ConvertDocumentTest, PdfSourceOutcomes) {
     const Case cases[] = {
         {true, true, 0, {"_001.jpg", "_002.jpg"}},
         {false, true, 0, {"_001.jpg", "_002.jpg"}},
-        {true, false, -1, {}},
-        {false, false, -1, {}},
+        {true, false, kResultNotConverted, {}},
+        {false, false, kResultNotConverted, {}},
     };
     for (const auto& c : cases) {
         ScopedTempDir target;
@@ -110,7 +132,8 @@ TEST_F(ConvertDocumentTest, PdfSourceOutcomes) {
                   c.expected);
         EXPECT_EQ(FileNames(target.path()), c.files) << c.wantPdf << c.wantPictures;
     }
-    EXPECT_EQ(FileNames(in.path()), (std::vector<std::string>{"REPORT.DOCX", "book.pdf"}));
+    EXPECT_EQ(FileNames(in.path()),
+              (std::vector<std::string>{"Quarterly report.final.docx", "REPORT.DOCX", "book.pdf"}));
 }
 
 TEST_F(ConvertDocumentTest, FolderWithAndWithoutSeparatorGiveTheSamePictures) {
@@ -122,9 +145,61 @@ TEST_F(ConvertDocumentTest, FolderWithAndWithoutSeparatorGiveTheSamePictures) {
 
 TEST_F(ConvertDocumentTest, SourceThatIsAFolderIsJudgedByItsExtension) {
     fs::create_directories(in.path() / "folder.pdf");
-    EXPECT_EQ(Convert(in.file("folder.pdf"), out.folder(), false, true, 10), 2);
+    EXPECT_EQ(Convert(in.file("folder.pdf"), out.folder(), false, true, 10),
+              kResultGhostscriptFailed);
     fs::create_directories(in.path() / "folder.txt");
-    EXPECT_EQ(Convert(in.file("folder.txt"), out.folder(), false, true, 10), -1);
+    EXPECT_EQ(Convert(in.file("folder.txt"), out.folder(), false, true, 10), kResultNotConverted);
+}
+
+TEST_F(ConvertDocumentTest, WhatIsWrittenAndKeptForAnOfficeDocument) {
+    struct Case {
+        bool wantPdf;
+        bool wantPictures;
+        std::vector<std::string> output;
+        std::size_t leftInTemp;
+    };
+    const Case cases[] = {
+        {true, true, {"Quarterly report.final.pdf", "_001.jpg", "_002.jpg"}, 0},
+        {true, false, {"Quarterly report.final.pdf"}, 0},
+        {false, true, {"_001.jpg", "_002.jpg"}, 0},
+        {false, false, {}, 1}, // the intermediate PDF stays in Temp
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(out.path()))
+            fs::remove(entry);
+        EXPECT_EQ(ConvertReport(c.wantPdf, c.wantPictures), 0);
+        EXPECT_EQ(FileNames(out.path()), c.output) << c.wantPdf << c.wantPictures;
+        EXPECT_EQ(FileNames(temp.path() / "Temp").size(), c.leftInTemp)
+            << c.wantPdf << c.wantPictures;
+    }
+}
+
+TEST_F(ConvertDocumentTest, IntermediatePdfIsNamedByTheTickCount) {
+    EXPECT_EQ(ConvertReport(false, false), 0);
+    const auto names = FileNames(temp.path() / "Temp");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].size(), 12u);
+    EXPECT_EQ(names[0].find_first_not_of("0123456789ABCDEF"), 8u);
+    EXPECT_EQ(names[0].substr(8), ".pdf");
+}
+
+TEST_F(ConvertDocumentTest, FailedOfficeExportIsReturnedAndNothingIsRasterised) {
+    word.Fails(L"document", 0x66, DISP_E_EXCEPTION);
+    for (bool wantPdf : {true, false}) {
+        EXPECT_EQ(ConvertReport(wantPdf, true), kResultNotConverted);
+        EXPECT_TRUE(FileNames(out.path()).empty());
+        EXPECT_TRUE(FileNames(temp.path() / "Temp").empty());
+    }
+}
+
+TEST_F(ConvertDocumentTest, FailedRasterisingKeepsTheWantedPdfAndDeletesTheIntermediate) {
+    WordSavesAs(MakeTruncatedPdf(2));
+    EXPECT_EQ(ConvertReport(true, true), kResultGhostscriptFailed);
+    EXPECT_EQ(FileNames(out.path()), (std::vector<std::string>{"Quarterly report.final.pdf"}));
+    fs::remove(out.path() / "Quarterly report.final.pdf");
+    EXPECT_EQ(ConvertReport(false, true), kResultGhostscriptFailed);
+    EXPECT_TRUE(FileNames(out.path()).empty());
+    EXPECT_TRUE(FileNames(temp.path() / "Temp").empty());
 }
 
 } // namespace

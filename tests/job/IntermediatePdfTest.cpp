@@ -13,13 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(IntermediatePdf, NameIsTheTickCountInEightHexDigits) {
+TEST(IntermediatePdfTest, NameIsTheTickCountInEightHexDigits) {
     EXPECT_EQ(IntermediatePdfName(L"/app/Temp/", 0x37A1F2), L"/app/Temp/0037A1F2.pdf");
     EXPECT_EQ(IntermediatePdfName(L"/app/Temp/", 0xFFFFFFFF), L"/app/Temp/FFFFFFFF.pdf");
     EXPECT_EQ(IntermediatePdfName(L"/app/Temp/", 0), L"/app/Temp/00000000.pdf");
 }
 
-TEST(IntermediatePdf, TakenNamesAreSkippedAndTheNewOneIsReserved) {
+TEST(IntermediatePdfTest, TakenNamesAreSkippedAndTheNewOneIsReserved) {
     ScopedTempDir dir;
     const DWORD tick = GetTickCount();
     constexpr DWORD kTaken = 2000; // two seconds of names

@@ -11,7 +11,7 @@ struct PathCase {
     SourceKind kind;
 };
 
-TEST(SourceKind, ExtensionStemAndKindFromThePathText) {
+TEST(SourceKindTest, ExtensionStemAndKindFromThePathText) {
     const PathCase cases[] = {
         {L"/in/Quarterly report.final.docx", L"docx", L"Quarterly report.final", SourceKind::Word},
         {L"/in/archive.2023.xlsx", L"xlsx", L"archive.2023", SourceKind::Excel},
@@ -38,7 +38,7 @@ TEST(SourceKind, ExtensionStemAndKindFromThePathText) {
     }
 }
 
-TEST(SourceKind, OutputFolderGetsOneTrailingSeparator) {
+TEST(SourceKindTest, OutputFolderGetsOneTrailingSeparator) {
     EXPECT_EQ(NormaliseFolder(L"/pages"), L"/pages/");
     EXPECT_EQ(NormaliseFolder(L"/pages/"), L"/pages/");
     EXPECT_EQ(NormaliseFolder(L"/pages\\"), L"/pages\\/");

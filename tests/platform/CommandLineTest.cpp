@@ -18,7 +18,7 @@ struct SplitCase {
     std::vector<std::wstring> expected;
 };
 
-TEST(CommandLine, SplitsByTheWindowsRules) {
+TEST(CommandLineTest, SplitsByTheWindowsRules) {
     const SplitCase cases[] = {
         {L"prog", {L"prog"}},
         {L"prog a b", {L"prog", L"a", L"b"}},
@@ -45,7 +45,7 @@ TEST(CommandLine, SplitsByTheWindowsRules) {
         EXPECT_EQ(Split(c.line), c.expected) << "line: " << c.line;
 }
 
-TEST(CommandLine, QuotingRoundTripsEveryArgument) {
+TEST(CommandLineTest, QuotingRoundTripsEveryArgument) {
     const std::vector<std::vector<std::wstring>> argumentLists = {
         {L"/usr/bin/pagecast"},
         {L"/opt/my tools/pagecast", L"a b", L"", L"c"},
@@ -61,7 +61,7 @@ TEST(CommandLine, QuotingRoundTripsEveryArgument) {
         EXPECT_EQ(Split(platform::QuoteCommandLine(arguments)), arguments);
 }
 
-TEST(CommandLine, RecordedArgumentsComeBackFromGetCommandLine) {
+TEST(CommandLineTest, RecordedArgumentsComeBackFromGetCommandLine) {
     char program[] = "/tmp/dir with space/pagecast";
     char first[] = "";
     char second[] = "say \"hi\"\\";

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(OleDispatchDriver, CreationFailsQuietlyForAnUnknownProgId) {
+TEST(OleDispatchDriverTest, CreationFailsQuietlyForAnUnknownProgId) {
     COleDispatchDriver driver;
     COleException error(S_OK);
     EXPECT_FALSE(driver.CreateDispatch(L"Nobody.Application", &error));
@@ -15,7 +15,7 @@ TEST(OleDispatchDriver, CreationFailsQuietlyForAnUnknownProgId) {
     EXPECT_EQ(driver.m_lpDispatch, nullptr);
 }
 
-TEST(OleDispatchDriver, ProgIdIsMatchedWithoutRegardToCase) {
+TEST(OleDispatchDriverTest, ProgIdIsMatchedWithoutRegardToCase) {
     RecordingServer server(L"Powerpoint.Application");
     {
         COleDispatchDriver driver;
@@ -24,7 +24,7 @@ TEST(OleDispatchDriver, ProgIdIsMatchedWithoutRegardToCase) {
     EXPECT_EQ(server.Log(), (std::vector<std::wstring>{L"create", L"release app"}));
 }
 
-TEST(OleDispatchDriver, EachTypeByteSendsItsKindOfValue) {
+TEST(OleDispatchDriverTest, EachTypeByteSendsItsKindOfValue) {
     RecordingServer server(L"Test.Application");
     {
         COleDispatchDriver driver;
@@ -52,7 +52,7 @@ TEST(OleDispatchDriver, EachTypeByteSendsItsKindOfValue) {
     EXPECT_EQ(server.Log(), expected);
 }
 
-TEST(OleDispatchDriver, ReturnedObjectBelongsToTheCaller) {
+TEST(OleDispatchDriverTest, ReturnedObjectBelongsToTheCaller) {
     RecordingServer server(L"Test.Application");
     server.Returns(L"app", 0x20, L"child");
     COleDispatchDriver app;
@@ -69,7 +69,7 @@ TEST(OleDispatchDriver, ReturnedObjectBelongsToTheCaller) {
     EXPECT_EQ(server.LiveObjects(), 0);
 }
 
-TEST(OleDispatchDriver, FailuresThrowTheFrameworksExceptions) {
+TEST(OleDispatchDriverTest, FailuresThrowTheFrameworksExceptions) {
     RecordingServer server(L"Test.Application");
     server.Fails(L"app", 1, DISP_E_EXCEPTION);
     server.Fails(L"app", 2, DISP_E_BADPARAMCOUNT);
@@ -89,7 +89,7 @@ TEST(OleDispatchDriver, FailuresThrowTheFrameworksExceptions) {
     }
 }
 
-TEST(OleDispatchDriver, EmptyDriverDoesNothingAndLeavesTheSlot) {
+TEST(OleDispatchDriverTest, EmptyDriverDoesNothingAndLeavesTheSlot) {
     COleDispatchDriver empty;
     auto* untouched = reinterpret_cast<LPDISPATCH>(0x1234);
     LPDISPATCH slot = untouched;

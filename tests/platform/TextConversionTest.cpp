@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(TextConversion, AnsiCodePageIsUtf8WithTheTerminatorCounted) {
+TEST(TextConversionTest, AnsiCodePageIsUtf8WithTheTerminatorCounted) {
     const wchar_t* text = L"Bericht über 报告";
     const int needed = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     const std::string expected = "Bericht \xC3\xBC"
@@ -20,14 +20,14 @@ TEST(TextConversion, AnsiCodePageIsUtf8WithTheTerminatorCounted) {
         << "a buffer that is too small fails";
 }
 
-TEST(TextConversion, FileNameBytesSurviveTheRoundTrip) {
+TEST(TextConversionTest, FileNameBytesSurviveTheRoundTrip) {
     const std::string names[] = {"plain",    "caf\xC3\xA9",  "latin1-\xE9t\xE9",
                                  "\xFF\xFE", "\xED\xA0\x80", "cut-\xE6\x8A"};
     for (const auto& name : names)
         EXPECT_EQ(platform::ToUtf8(platform::FromUtf8(name)), name);
 }
 
-TEST(TextConversion, UnpairedSurrogatesBecomeTheReplacementCharacter) {
+TEST(TextConversionTest, UnpairedSurrogatesBecomeTheReplacementCharacter) {
     const std::wstring text = {L'a', static_cast<wchar_t>(0xD800), L'b'};
     EXPECT_EQ(platform::ToUtf8(text), "a?b");
 }

@@ -1,11 +1,10 @@
 #include "raster/GhostscriptArguments.h"
-#include "raster/WideToAnsi.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(GhostscriptArguments, WorkedExample) {
+TEST(GhostscriptArgumentsTest, WorkedExample) {
     const GhostscriptArguments expected = {"pdf2img",
                                            "-dNOPAUSE",
                                            "-dBATCH",
@@ -18,7 +17,7 @@ TEST(GhostscriptArguments, WorkedExample) {
     EXPECT_EQ(BuildGhostscriptArguments("/reports/Q3 summary.pdf", "/pictures/", 150), expected);
 }
 
-TEST(GhostscriptArguments, ResolutionAndOutputEntries) {
+TEST(GhostscriptArgumentsTest, ResolutionAndOutputEntries) {
     struct Case {
         const char* folder;
         int dpi;
@@ -39,7 +38,7 @@ TEST(GhostscriptArguments, ResolutionAndOutputEntries) {
     }
 }
 
-TEST(GhostscriptArguments, WhatGhostscriptCarriesByteForByte) {
+TEST(GhostscriptArgumentsTest, WhatGhostscriptCarriesByteForByte) {
     struct Case {
         std::string argument;
         bool carried;
@@ -62,14 +61,6 @@ TEST(GhostscriptArguments, WhatGhostscriptCarriesByteForByte) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CarriedByGhostscript(c.argument), c.carried) << c.argument.substr(0, 40);
-}
-
-TEST(WideToAnsi, NarrowsToTheAnsiCodePage) {
-    EXPECT_EQ(WideToAnsi(nullptr), "");
-    EXPECT_EQ(WideToAnsi(L""), "");
-    EXPECT_EQ(WideToAnsi(L"plain"), "plain");
-    EXPECT_EQ(WideToAnsi(L"Größe 报告"), "Gr\xC3\xB6\xC3\x9F"
-                                         "e \xE6\x8A\xA5\xE5\x91\x8A");
 }
 
 } // namespace

@@ -15,6 +15,11 @@ struct ProgramRun {
     bool outputHeldOpen = false; // something the program left behind kept its output open
 };
 
+// The exit status that a process ending with a result code shows: the code's low byte.
+constexpr int ExitStatusOf(int result) {
+    return result & 0xFF;
+}
+
 // The child's environment: the test's own, less `unset`, with `set` added.
 struct ProgramEnvironment {
     std::vector<std::string> unset;

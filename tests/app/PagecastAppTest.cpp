@@ -2,6 +2,8 @@
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "job/ConvertDocument.h"
+#include "office/OfficeExporters.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
+class PagecastAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteFile((dir.path() / "three.pdf").string(), MakeTestPdf(3));
@@ -22,32 +24,32 @@ protected:
     ScopedTempDir dir;
 };
 
-TEST_F(ProgramTest, ExitCodesOfCommandLineMode) {
+TEST_F(PagecastAppTest, ExitCodesOfCommandLineMode) {
     struct Case {
         std::vector<std::string> arguments;
-        int exitCode;
+        int result;
     };
     const std::string missing = (dir.path() / "missing.pdf").string();
     const Case cases[] = {
-        {{missing, out().string(), "1", "1", "150"}, 100},
-        {{pdf(), (dir.path() / "nowhere").string(), "1", "1", "150"}, 101},
-        {{pdf(), out().string(), "1", "1", "0"}, 102},
-        {{pdf(), out().string(), "1", "1", "abc"}, 102},
-        {{pdf(), out().string(), "1", "0", "150"}, 255},  // -1: a PDF without pictures
-        {{pdf(), out().string(), "yes", "", "150"}, 255}, // words and empty read as 0
-        {{"/etc/hostname", out().string(), "1", "1", "150"}, 255},
+        {{missing, out().string(), "1", "1", "150"}, kResultSourceMissing},
+        {{pdf(), (dir.path() / "nowhere").string(), "1", "1", "150"}, kResultOutputFolderMissing},
+        {{pdf(), out().string(), "1", "1", "0"}, kResultDpiOutOfRange},
+        {{pdf(), out().string(), "1", "1", "abc"}, kResultDpiOutOfRange},
+        {{pdf(), out().string(), "1", "0", "150"}, kResultNotConverted},  // a PDF without pictures
+        {{pdf(), out().string(), "yes", "", "150"}, kResultNotConverted}, // words, empty read as 0
+        {{"/etc/hostname", out().string(), "1", "1", "150"}, kResultNotConverted},
     };
     for (const auto& c : cases) {
         std::vector<std::string> command = {PAGECAST_EXE};
         command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         const ProgramRun run = RunProgram(command);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[0] << " " << c.arguments[4];
+        EXPECT_EQ(run.exitCode, ExitStatusOf(c.result)) << c.arguments[0] << " " << c.arguments[4];
         EXPECT_EQ(run.standardOutput, "");
     }
     EXPECT_TRUE(fs::is_empty(out()));
 }
 
-TEST_F(ProgramTest, FiveOrMoreArgumentsConvertWithoutADisplay) {
+TEST_F(PagecastAppTest, FiveOrMoreArgumentsConvertWithoutADisplay) {
     for (const auto& extra : {std::vector<std::string>{}, {"ignored", "also ignored"}}) {
         fs::remove_all(out());
         fs::create_directories(out());
@@ -66,7 +68,7 @@ TEST_F(ProgramTest, FiveOrMoreArgumentsConvertWithoutADisplay) {
     }
 }
 
-TEST_F(ProgramTest, FewerArgumentsAskForTheDialog) {
+TEST_F(PagecastAppTest, FewerArgumentsAskForTheDialog) {
     const ProgramRun run = RunProgram({PAGECAST_EXE, pdf(), out().string(), "1", "1"},
                                       {{"DISPLAY", "WAYLAND_DISPLAY"}, {}});
     EXPECT_EQ(run.exitCode, 69) << "a status that no conversion returns";
@@ -77,7 +79,7 @@ TEST_F(ProgramTest, FewerArgumentsAskForTheDialog) {
     EXPECT_TRUE(fs::is_empty(out()));
 }
 
-TEST_F(ProgramTest, WithADisplayNoArgumentsShowTheDialog) {
+TEST_F(PagecastAppTest, WithADisplayNoArgumentsShowTheDialog) {
     // Under a display of its own, the window is looked for by its title, then the program ended.
     const std::string script =
         "\"$0\" & program=$!\n"
@@ -93,7 +95,7 @@ TEST_F(ProgramTest, WithADisplayNoArgumentsShowTheDialog) {
     EXPECT_NE(run.standardOutput.find("Corvane Pagecast Tool V4"), std::string::npos);
 }
 
-TEST_F(ProgramTest, QuotesBackslashesAndSpacesInTheProgramsOwnPathKeepTheFiveArguments) {
+TEST_F(PagecastAppTest, QuotesBackslashesAndSpacesInTheProgramsOwnPathKeepTheFiveArguments) {
     // The program's path is the first entry of the command line it splits: a quote in it must
     // not shift the arguments, whether in the real path or only in the name it was started by.
     for (const std::string folderName : {"q\"x", "my tools", "back\\\"slash", "trailing\\"}) {
@@ -117,7 +119,7 @@ TEST_F(ProgramTest, QuotesBackslashesAndSpacesInTheProgramsOwnPathKeepTheFiveArg
     }
 }
 
-TEST_F(ProgramTest, TempFolderIsMadeBesideTheExecutableHoweverLongItsPath) {
+TEST_F(PagecastAppTest, TempFolderIsMadeBesideTheExecutableHoweverLongItsPath) {
     // Copies of the program in folders of their own show where it puts its Temp folder; the
     // second path is longer than the 260 characters that Windows paths were once limited to.
     const fs::path shortFolder = dir.path() / "bin";

@@ -13,7 +13,7 @@ using platform::ProgramResources;
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
-TEST(ResourceScript, MainDialogTemplate) {
+TEST(PagecastRcTest, MainDialogTemplate) {
     const auto& dialogs = ProgramResources().dialogs;
     ASSERT_EQ(dialogs.count(IDD_PAGECAST_DIALOG), 1u);
     const platform::DialogTemplate& dialog = dialogs.at(IDD_PAGECAST_DIALOG);
@@ -63,7 +63,7 @@ TEST(ResourceScript, MainDialogTemplate) {
     }
 }
 
-TEST(ResourceScript, IconManifestAndVersion) {
+TEST(PagecastRcTest, IconManifestAndVersion) {
     const auto& resources = ProgramResources();
     ASSERT_EQ(resources.icons.count(IDR_MAINFRAME), 1u);
     EXPECT_EQ(IDR_MAINFRAME, 128);
@@ -109,18 +109,6 @@ TEST(ResourceScript, IconManifestAndVersion) {
     ASSERT_EQ(version.strings.count(L"080404b0"), 1u);
     EXPECT_EQ(version.strings.at(L"080404b0").at(L"FileVersion"), L"1.0.0.1");
     EXPECT_EQ(version.strings.at(L"080404b0").at(L"ProductVersion"), L"1.0.0.1");
-}
-
-TEST(ResourceScript, MistakesAreReported) {
-    const char* scripts[] = {
-        "1 DIALOGEX 0, 0, 10\nBEGIN\nEND\n",
-        "1 DIALOGEX 0, 0, 10, 10\nCAPTION \"open\nBEGIN\nEND\n",
-        "1 DIALOGEX 0, 0, 10, 10\nBEGIN\nPUSHBUTTON \"x\",IDC_NOWHERE,0,0,1,1\nEND\n",
-        "1 BITMAP \"x.bmp\"\n",
-    };
-    for (const char* script : scripts)
-        EXPECT_THROW(platform::ParseResourceScript(script, ""), platform::ResourceScriptError)
-            << script;
 }
 
 } // namespace

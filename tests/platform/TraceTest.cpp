@@ -5,6 +5,8 @@
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "office/OfficeExporters.h"
+#include "raster/ConvertPdfToJpeg.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -102,7 +104,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          "report.docx",
          false,
          {},
-         255,
+         ExitStatusOf(kResultNotConverted),
          {"module pagecast-office.so cannot be loaded: ", "cannot open shared object file",
           "automation object Word.Application cannot be created: HRESULT 0x80080005",
           "result -1: unrecognised source kind, a PDF source without pictures wanted, or the "
@@ -112,7 +114,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          "not-a-document.docx",
          true,
          {},
-         255,
+         ExitStatusOf(kResultNotConverted),
          {"automation call failed: member ", "(method), HRESULT 0x80020009, LibreOffice says: ",
           "LibreOffice ended with exit status 0", "result -1: "},
          false},
@@ -120,7 +122,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          "report.docx",
          true,
          "mount -t tmpfs none /usr/lib/libreoffice",
-         255,
+         ExitStatusOf(kResultNotConverted),
          {"module pagecast-office.so cannot be loaded: ", "libuno",
           "automation object Word.Application cannot be created", "result -1: "},
          false},
@@ -128,7 +130,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          "report.docx",
          true,
          hide + "not-a-program " + kOfficeProgram,
-         255,
+         ExitStatusOf(kResultNotConverted),
          {std::string("LibreOffice cannot be started: ") + kOfficeProgram + ": Permission denied",
           "automation object Word.Application cannot be created", "result -1: "},
          false},
@@ -136,7 +138,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          "report.docx",
          true,
          hide + "failing-office " + kOfficeProgram,
-         255,
+         ExitStatusOf(kResultNotConverted),
          {"LibreOffice ended with exit status 3",
           "automation object Word.Application cannot be created", "result -1: "},
          false},
@@ -144,7 +146,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          "damaged.pdf",
          false,
          {},
-         2,
+         ExitStatusOf(kResultGhostscriptFailed),
          {"result 2: Ghostscript could not render the PDF"},
          true},
     };

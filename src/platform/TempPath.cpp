@@ -1,10 +1,9 @@
-// The user's own temporary folder.
-//
 // Windows gives every user a private temporary folder. Here the shared system folder
 // ($TMPDIR, else /tmp) holds one folder per user, made with mode 0700 and used only when it is
 // a real folder that belongs to the user and that nobody else can enter, so that another user
 // cannot plant files or links in it.
-#include "platform/FileApi.h"
+#include "platform/TempPath.h"
+
 #include "platform/PathSeparator.h"
 #include "platform/Utf8.h"
 
