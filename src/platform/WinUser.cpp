@@ -24,6 +24,13 @@ platform::WindowLayer* Layer() {
     return platform::GetWindowLayer();
 }
 
+// The answers a test put in place, else the toolkit's own dialogs; null without a display.
+platform::UserPrompts* Prompts() {
+    if (g_prompts != nullptr)
+        return g_prompts;
+    return Layer();
+}
+
 std::string_view IconFile(HICON icon) {
     const auto id = static_cast<int>(reinterpret_cast<ULONG_PTR>(icon));
     const auto& icons = platform::ProgramResources().icons;
@@ -159,9 +166,7 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     const std::wstring text = lpText != nullptr ? lpText : L"";
     const std::wstring caption = lpCaption != nullptr ? lpCaption : L"Error";
-    if (g_prompts != nullptr)
-        return g_prompts->MessageBox(hWnd, text, caption, uType);
-    return Layer() != nullptr ? Layer()->MessageBox(hWnd, text, caption, uType) : 0;
+    return Prompts() != nullptr ? Prompts()->MessageBox(hWnd, text, caption, uType) : 0;
 }
 
 BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
@@ -199,15 +204,11 @@ namespace platform {
 
 bool ChooseFileThroughPrompts(HWND owner, const std::wstring& filter, DWORD flags,
                               std::wstring& path) {
-    if (g_prompts != nullptr)
-        return g_prompts->ChooseFile(owner, filter, flags, path);
-    return Layer() != nullptr && Layer()->ChooseFile(owner, filter, flags, path);
+    return Prompts() != nullptr && Prompts()->ChooseFile(owner, filter, flags, path);
 }
 
 bool ChooseFolderThroughPrompts(HWND owner, const std::wstring& title, std::wstring& path) {
-    if (g_prompts != nullptr)
-        return g_prompts->ChooseFolder(owner, title, path);
-    return Layer() != nullptr && Layer()->ChooseFolder(owner, title, path);
+    return Prompts() != nullptr && Prompts()->ChooseFolder(owner, title, path);
 }
 
 } // namespace platform

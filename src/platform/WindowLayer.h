@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ResourceScript.h"
+#include "platform/UserPrompts.h"
 #include "platform/WinTypes.h"
 
 #include <string>
@@ -38,7 +39,9 @@ protected:
     ~DialogHost() = default;
 };
 
-class WindowLayer {
+// Its prompts (message boxes, the file dialog, the folder browser) are the toolkit's own dialogs,
+// which the framework uses unless a test answers in their place.
+class WindowLayer : public UserPrompts {
 public:
     // Starts the toolkit; false, with the reason, when there is no display to show windows on.
     virtual bool Start(std::string& reason) = 0;
@@ -72,13 +75,6 @@ public:
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
     virtual bool WaitCursorShown() = 0;
-
-    // The toolkit's own dialogs, which the framework uses unless a test answers in their place.
-    virtual int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
-                           UINT type) = 0;
-    virtual bool ChooseFile(HWND owner, const std::wstring& filter, DWORD flags,
-                            std::wstring& path) = 0;
-    virtual bool ChooseFolder(HWND owner, const std::wstring& title, std::wstring& path) = 0;
 
 protected:
     ~WindowLayer() = default;
