@@ -43,8 +43,13 @@ else
   chmod -R a-w "$stage"
 fi
 uid=$("${user_run[@]}" id -u)
+# A clean environment, but for the sanitizers' settings when the suite runs under them.
+clean_env=(env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work/tmp")
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+  [ -z "${!name:-}" ] || clean_env+=("$name=${!name}")
+done
 as_user() {
-  "${user_run[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work/tmp" "$@"
+  "${user_run[@]}" "${clean_env[@]}" "$@"
 }
 # LibreOffice's shared extension cache, as a LibreOffice that root runs under umask 077 leaves it:
 # root's alone. Other users must convert all the same. Made in a mount namespace of the run's own.
@@ -53,7 +58,7 @@ as_user_after_root() {
   if [ "$(id -u)" -eq 0 ] && [ -d "$spool" ] && unshare --mount true 2>/dev/null; then
     unshare --mount --propagation private /bin/sh -c "mount -t tmpfs -o mode=755 none $spool &&
       mkdir -m 755 $spool/cache && mkdir -m 700 $spool/cache/uno_packages && exec \"\$@\"" \
-      sh "${user_run[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work/tmp" "$@"
+      sh "${user_run[@]}" "${clean_env[@]}" "$@"
   else
     as_user "$@"
   fi
