@@ -1,5 +1,6 @@
 #include "raster/ConvertPdfToJpeg.h"
 
+#include "platform/Confinement.h"
 #include "raster/GhostscriptArguments.h"
 #include "raster/GhostscriptMessages.h"
 #include "raster/PageWritten.h"
@@ -51,6 +52,9 @@ int ConvertPdfToJpeg(const wchar_t* pdfPath, const wchar_t* outputFolder, int dp
         if (instance.get() == nullptr)
             return kResultNoGhostscriptInstance;
         RouteGhostscriptMessages(instance.get());
+        // The document is hostile until proven otherwise: what it could make Ghostscript do
+        // stays within its own PDF and the output folder.
+        ConfineGhostscriptTo(pdfPath, outputFolder);
         code = gsapi_init_with_args(instance.get(), kGhostscriptArgumentCount, argv);
     } // exited and deleted here, so every picture is closed before it is looked at
     const bool rendered = code == 0 || code == gs_error_Quit;
