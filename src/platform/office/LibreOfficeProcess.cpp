@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -23,11 +24,14 @@ std::string PipeName() {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecLibreOffice(pid_t parent, char* const* argv) {
+[[noreturn]] void ExecLibreOffice(pid_t parent, char* const* argv, char* const* envp,
+                                  const LibreOfficeConfinement* confinement) {
     // LibreOffice must not outlive us, however we end.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(127);
+    if (confinement != nullptr)
+        confinement->Enter();
     // Standard streams of its own: an inherited pipe would stay open after we have ended.
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0)
@@ -40,14 +44,30 @@ std::string PipeName() {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
-    ::execv(kLibreOfficeProgram, argv);
+    ::execve(kLibreOfficeProgram, argv, envp);
     ::_exit(127);
+}
+
+// Ours, but with the temporary folder that a confinement gives.
+std::vector<std::string> Environment(const LibreOfficeConfinement* confinement) {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (confinement == nullptr || std::strncmp(*variable, "TMPDIR=", 7) != 0)
+            environment.emplace_back(*variable);
+    }
+    if (confinement != nullptr)
+        environment.push_back("TMPDIR=" + confinement->temporaryFolder());
+    return environment;
 }
 
 } // namespace
 
 LibreOfficeProcess::~LibreOfficeProcess() {
     WaitOrKill(std::chrono::milliseconds(0));
+}
+
+void LibreOfficeProcess::ConfineTo(const std::string& profileFolder) {
+    m_confinement = std::make_unique<LibreOfficeConfinement>(profileFolder);
 }
 
 bool LibreOfficeProcess::Start(const std::string& profileUrl) {
@@ -70,13 +90,18 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = Environment(m_confinement.get());
+    std::vector<char*> envp;
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)
         return false;
     if (pid == 0)
-        ExecLibreOffice(parent, argv.data());
+        ExecLibreOffice(parent, argv.data(), envp.data(), m_confinement.get());
     m_pid = pid;
     return true;
 }
