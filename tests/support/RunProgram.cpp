@@ -160,8 +160,12 @@ std::vector<pid_t> ProcessesWithCommandLine(const std::string& text) {
         if (pid <= 0 || pid == ::getpid())
             continue;
         std::ifstream file(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
-        std::string commandLine((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
+        std::string commandLine;
+        try {
+            commandLine.assign(std::istreambuf_iterator<char>(file), {});
+        } catch (const std::ios_base::failure&) {
+            continue; // the process ended while it was read
+        }
         std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
         if (commandLine.find(text) != std::string::npos)
             found.push_back(pid);
