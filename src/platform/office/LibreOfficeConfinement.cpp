@@ -3,8 +3,10 @@
 #include "platform/ConfinementTrace.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::office {
 namespace {
@@ -64,6 +66,16 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
         m_files.AllowDevice(device);
     m_files.AllowSockets(kPipeFolder);
     m_files.AllowWrite(profileFolder);
+}
+
+std::vector<std::string> LibreOfficeConfinement::Environment() const {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "TMPDIR=", 7) != 0)
+            environment.emplace_back(*variable);
+    }
+    environment.push_back("TMPDIR=" + m_temporaryFolder);
+    return environment;
 }
 
 void LibreOfficeConfinement::Enter() const {

@@ -7,6 +7,7 @@
 #include "platform/PrivateNetwork.h"
 
 #include <string>
+#include <vector>
 
 namespace platform::office {
 
@@ -21,6 +22,9 @@ public:
     bool confinesFiles() const { return m_files.valid(); }
     // Where LibreOffice keeps its temporary files: a folder of its profile, emptied here.
     const std::string& temporaryFolder() const { return m_temporaryFolder; }
+
+    // Our environment, with the temporary folder in TMPDIR.
+    std::vector<std::string> Environment() const;
 
     // Confines the calling process; between fork and exec, so only async-signal-safe calls.
     void Enter() const;

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -48,18 +47,6 @@ std::string PipeName() {
     ::_exit(127);
 }
 
-// Ours, but with the temporary folder that a confinement gives.
-std::vector<std::string> Environment(const LibreOfficeConfinement* confinement) {
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (confinement == nullptr || std::strncmp(*variable, "TMPDIR=", 7) != 0)
-            environment.emplace_back(*variable);
-    }
-    if (confinement != nullptr)
-        environment.push_back("TMPDIR=" + confinement->temporaryFolder());
-    return environment;
-}
-
 } // namespace
 
 LibreOfficeProcess::~LibreOfficeProcess() {
@@ -90,8 +77,10 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment = Environment(m_confinement.get());
+    std::vector<std::string> environment;
     std::vector<char*> envp;
+    if (m_confinement != nullptr)
+        environment = m_confinement->Environment();
     for (auto& variable : environment)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
@@ -101,7 +90,8 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     if (pid < 0)
         return false;
     if (pid == 0)
-        ExecLibreOffice(parent, argv.data(), envp.data(), m_confinement.get());
+        ExecLibreOffice(parent, argv.data(), m_confinement ? envp.data() : environ,
+                        m_confinement.get());
     m_pid = pid;
     return true;
 }
