@@ -11,8 +11,9 @@
 namespace platform::office {
 namespace {
 
-// Read only: programs and libraries, shared data (fonts, icons, locales, time zones), the
-// system's configuration, and what the kernel tells a process about itself.
+// Read only: programs and libraries, shared data (fonts, icons, locales, time zones), the fonts'
+// cache, the extensions shared by all users (Debian keeps them in /var), and what the kernel
+// tells a process about itself.
 constexpr const char* kSystemReadable[] = {
     "/usr/lib",
     "/usr/lib64",
@@ -20,13 +21,20 @@ constexpr const char* kSystemReadable[] = {
     "/lib64",
     "/usr/share",
     "/usr/local/share/fonts",
-    "/etc",
-    // Fonts' cache, and the extensions shared by all users (Debian keeps them here).
     "/var/cache/fontconfig",
     "/var/spool/libreoffice",
     "/var/lib/libreoffice",
     "/proc",
     "/sys/devices/system/cpu",
+};
+// The system's configuration that LibreOffice and the libraries under it read; not the rest of
+// /etc, where secrets may be kept.
+constexpr const char* kConfigurationReadable[] = {
+    "/etc/libreoffice",   "/etc/fonts",       "/etc/passwd",         "/etc/group",
+    "/etc/nsswitch.conf", "/etc/ld.so.cache", "/etc/localtime",      "/etc/timezone",
+    "/etc/locale.alias",  "/etc/papersize",   "/etc/mime.types",     "/etc/gnutls",
+    "/etc/ssl",           "/etc/dconf",       "/etc/selinux/config", "/etc/host.conf",
+    "/etc/hosts",         "/etc/resolv.conf", "/etc/gai.conf",
 };
 // Beneath the home folder: the user's fonts and font configuration, read only.
 constexpr const char* kHomeReadable[] = {
@@ -55,6 +63,8 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
     if (!m_files.valid())
         return;
     for (const char* path : kSystemReadable)
+        m_files.AllowRead(path);
+    for (const char* path : kConfigurationReadable)
         m_files.AllowRead(path);
     if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
         for (const char* path : kHomeReadable)
