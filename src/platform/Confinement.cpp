@@ -47,8 +47,10 @@ void AllowProcessConfinement(LPCWSTR workFolder) {
 }
 
 void ConfineGhostscriptTo(LPCWSTR pdfPath, LPCWSTR outputPrefix) {
-    if (!g_confinementAllowed)
+    if (!g_confinementAllowed) {
+        platform::TraceConfinement("Ghostscript not confined: the process goes on after this job");
         return;
+    }
     platform::LandlockRuleset ruleset;
     if (!ruleset.valid()) {
         platform::TraceConfinement("Ghostscript not confined: the kernel offers no Landlock");
