@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,13 +118,27 @@ int main(int argc, char** argv) {
 
     const Cost rules = MedianMicroseconds(
         runs, [&] { platform::office::LibreOfficeConfinement confinement(profile); });
-    const Cost exchange = MedianMicroseconds(runs, [&] {
-        platform::office::DocumentExchange exchange(profile + "/files");
-        exchange.Import(document);
-        const std::string written = exchange.OutgoingFor(out + "/doc.pdf");
-        fs::copy_file(pdf, written); // stands in for LibreOffice writing the PDF
-        exchange.Deliver(written, out + "/doc.pdf");
-    });
+    // LibreOffice writes the PDF either way, only elsewhere: its writing is not counted, and the
+    // PDF goes to a new file.
+    std::vector<Cost> exchanges;
+    for (int i = 0; i < runs; ++i) {
+        std::optional<platform::office::DocumentExchange> exchange;
+        std::string written;
+        const Cost in = Measure([&] {
+            exchange.emplace(profile + "/files");
+            exchange->Import(document);
+            written = exchange->OutgoingFor(out + "/doc.pdf");
+        });
+        fs::copy_file(pdf, written);
+        // Replacing a PDF costs the file system the same flush whoever writes it.
+        fs::remove(out + "/doc.pdf");
+        const Cost back = Measure([&] {
+            exchange->Deliver(written, out + "/doc.pdf");
+            exchange.reset();
+        });
+        exchanges.push_back({in.wall + back.wall, in.cpu + back.cpu});
+    }
+    const Cost exchange = Median(exchanges);
     platform::office::LibreOfficeConfinement confinement(profile);
     // Entering a namespace twice would need the rights that the first entry took away.
     const Cost officeStart = MedianInChildren(

@@ -1,16 +1,15 @@
 #include "platform/office/DocumentExchange.h"
 
+#include "platform/office/PrivateFolder.h"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::office {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string NameOf(const std::string& path) {
     const std::size_t separator = path.rfind('/');
@@ -49,27 +48,31 @@ bool CopyContent(int from, int to) {
 
 } // namespace
 
-DocumentExchange::DocumentExchange(std::string folder) : m_folder(std::move(folder)) {
-    std::error_code ignored;
-    fs::remove_all(m_folder, ignored);
-    ::mkdir(m_folder.c_str(), 0700);
+DocumentExchange::DocumentExchange(const std::string& folder)
+    : m_incoming(folder + "/in"), m_outgoing(folder + "/out") {
+    ::mkdir(folder.c_str(), 0700);
+    MakeEmptyFolder(m_incoming);
+    MakeEmptyFolder(m_outgoing);
 }
 
 DocumentExchange::~DocumentExchange() {
-    std::error_code ignored;
-    fs::remove_all(m_folder, ignored);
+    MakeEmptyFolder(m_incoming);
+    MakeEmptyFolder(m_outgoing);
 }
 
-std::string DocumentExchange::NewPlaceFor(const std::string& path) {
-    const std::string place = m_folder + "/" + std::to_string(m_places++);
+std::string DocumentExchange::PlaceFor(const std::string& folder, const std::string& path) {
     const std::string name = NameOf(path);
-    if (name.empty() || ::mkdir(place.c_str(), 0700) != 0)
+    if (name.empty())
         return {};
-    return place + "/" + name;
+    struct stat st;
+    if (::lstat((folder + "/" + name).c_str(), &st) != 0)
+        return folder + "/" + name;
+    const std::string place = folder + "/" + std::to_string(m_places++);
+    return ::mkdir(place.c_str(), 0700) == 0 ? place + "/" + name : std::string();
 }
 
 std::string DocumentExchange::Import(const std::string& path) {
-    const std::string copy = NewPlaceFor(path);
+    const std::string copy = PlaceFor(m_incoming, path);
     if (copy.empty())
         return {};
     // Non-blocking, so that a pipe named as the source cannot hold us up.
@@ -82,7 +85,7 @@ std::string DocumentExchange::Import(const std::string& path) {
 }
 
 std::string DocumentExchange::OutgoingFor(const std::string& path) {
-    return NewPlaceFor(path);
+    return PlaceFor(m_outgoing, path);
 }
 
 bool DocumentExchange::Deliver(const std::string& written, const std::string& path) {

@@ -9,9 +9,10 @@ namespace platform::office {
 
 class DocumentExchange {
 public:
-    // Empties the folder, left over from a LibreOffice that was killed, and makes it anew.
-    explicit DocumentExchange(std::string folder);
-    // Removes the folder with everything in it.
+    // Makes the folder with one folder for documents going in and one for those coming out, all
+    // emptied of what a killed LibreOffice left.
+    explicit DocumentExchange(const std::string& folder);
+    // Removes what went in and what did not come out.
     ~DocumentExchange();
     DocumentExchange(const DocumentExchange&) = delete;
     DocumentExchange& operator=(const DocumentExchange&) = delete;
@@ -26,9 +27,11 @@ public:
     bool Deliver(const std::string& written, const std::string& path);
 
 private:
-    std::string NewPlaceFor(const std::string& path);
+    // The file's name in the folder, or in a new folder within it when that name is taken.
+    std::string PlaceFor(const std::string& folder, const std::string& path);
 
-    std::string m_folder;
+    std::string m_incoming;
+    std::string m_outgoing;
     int m_places = 0;
 };
 

@@ -1,10 +1,10 @@
 #include "platform/office/LibreOfficeConfinement.h"
 
 #include "platform/ConfinementTrace.h"
+#include "platform/office/PrivateFolder.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,9 +57,7 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
     // A LibreOffice that was killed leaves its temporary files behind: they go with the next.
     // Rules hold only for what exists: the profile folder is made before LibreOffice fills it.
     ::mkdir(profileFolder.c_str(), 0700);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_temporaryFolder, ignored);
-    ::mkdir(m_temporaryFolder.c_str(), 0700);
+    MakeEmptyFolder(m_temporaryFolder);
     if (!m_files.valid())
         return;
     for (const char* path : kSystemReadable)
