@@ -1,10 +1,12 @@
 #include "app/PagecastApp.h"
 
 #include "app/DecimalArgument.h"
+#include "app/WorkingFolders.h"
 #include "job/ConvertDocument.h"
 #include "job/ResultMeaning.h"
 #include "platform/CommCtrl.h"
 #include "platform/CommandLine.h"
+#include "platform/Confinement.h"
 #include "platform/Gdiplus.h"
 #include "platform/Process.h"
 #include "platform/Trace.h"
@@ -55,6 +57,8 @@ BOOL CPagecastApp::InitInstance() {
         const bool wantPdf = ReadDecimalArgument(wantPdfText.c_str()) != 0;
         const bool wantPictures = ReadDecimalArgument(wantPicturesText.c_str()) != 0;
         const int dpi = ReadDecimalArgument(dpiText.c_str());
+        // This run ends with its one job, so the engines may be confined to the job's files.
+        AllowProcessConfinement(g_strTempDir.c_str());
         const int result =
             ConvertDocument(source.c_str(), outputFolder.c_str(), wantPdf, wantPictures, dpi);
         wchar_t outcome[200];

@@ -139,7 +139,8 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          true,
          hide + "failing-office " + kOfficeProgram,
          ExitStatusOf(kResultNotConverted),
-         {"LibreOffice ended with exit status 3",
+         // 3 as the stand-in exits, or 127 where confinement keeps it from running its shell
+         {"LibreOffice ended with exit status ",
           "automation object Word.Application cannot be created", "result -1: "},
          false},
         {"damaged PDF",
@@ -189,7 +190,13 @@ TEST_F(TraceTest, ASuccessIsTracedAsSuch) {
     const FailureKind pdf{"PDF", "one.pdf", false, {}, 0, {}, false};
     const ProgramRun run = Run(pdf, true);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.standardError, "pagecast: result 0: success\n");
+    // Besides which confinement is on, the outcome alone.
+    std::vector<std::string> lines = Lines(run.standardError);
+    std::erase_if(lines, [](const std::string& line) {
+        return line.starts_with("pagecast: Ghostscript confined") ||
+               line.starts_with("pagecast: Ghostscript not confined");
+    });
+    EXPECT_EQ(lines, std::vector<std::string>{"pagecast: result 0: success"}) << run.standardError;
 }
 
 } // namespace

@@ -27,11 +27,14 @@ std::string PipeName() {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecLibreOffice(pid_t parent, char* const* argv, char* const* envp) {
+[[noreturn]] void ExecLibreOffice(pid_t parent, char* const* argv, char* const* envp,
+                                  const LibreOfficeConfinement* confinement) {
     // LibreOffice must not outlive us, however we end.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(127);
+    if (confinement != nullptr)
+        confinement->Enter();
     // Standard streams of its own: an inherited pipe would stay open after we have ended.
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0)
@@ -64,6 +67,10 @@ LibreOfficeProcess::~LibreOfficeProcess() {
     WaitOrKill(std::chrono::milliseconds(0));
 }
 
+void LibreOfficeProcess::ConfineTo(const std::string& profileFolder) {
+    m_confinement = std::make_unique<LibreOfficeConfinement>(profileFolder);
+}
+
 bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     if (::access(kLibreOfficeProgram, X_OK) != 0) {
         Trace("LibreOffice cannot be started: %s: %s", kLibreOfficeProgram, std::strerror(errno));
@@ -94,6 +101,8 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     argv.push_back(nullptr);
     // Our font table reaches this LibreOffice alone.
     std::vector<std::string> environment = OfficeEnvironment();
+    if (m_confinement != nullptr)
+        m_confinement->AdjustEnvironment(environment);
     std::vector<char*> envp;
     for (auto& variable : environment)
         envp.push_back(variable.data());
@@ -106,7 +115,7 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
         return false;
     }
     if (pid == 0)
-        ExecLibreOffice(parent, argv.data(), envp.data());
+        ExecLibreOffice(parent, argv.data(), envp.data(), m_confinement.get());
     m_pid = pid;
     return true;
 }

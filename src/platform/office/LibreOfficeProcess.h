@@ -1,7 +1,10 @@
 // One soffice.bin process of our own, listening for a UNO connection on a private pipe.
 #pragma once
 
+#include "platform/office/LibreOfficeConfinement.h"
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -15,6 +18,10 @@ public:
     LibreOfficeProcess(const LibreOfficeProcess&) = delete;
     LibreOfficeProcess& operator=(const LibreOfficeProcess&) = delete;
 
+    // Confines every start from now on to what LibreOffice needs beside the profile folder.
+    void ConfineTo(const std::string& profileFolder);
+    // Null until confined.
+    const LibreOfficeConfinement* confinement() const { return m_confinement.get(); }
     // Starts soffice.bin with the profile at the file URL; false when it cannot be started.
     bool Start(const std::string& profileUrl);
     // The UNO connection string that reaches the process.
@@ -27,6 +34,7 @@ public:
 private:
     pid_t m_pid = -1;
     std::string m_connectionUrl;
+    std::unique_ptr<LibreOfficeConfinement> m_confinement;
 };
 
 // Where LibreOffice's program lives; LibreOffice is not installed when it is missing.

@@ -14,6 +14,7 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
@@ -147,6 +148,9 @@ bool UnoSession::Connect() {
     } catch (const css::uno::Exception&) {
         return false;
     }
+    m_process.ConfineTo(m_profile.folder());
+    if (m_process.confinement()->confinesFiles())
+        m_exchange = std::make_unique<DocumentExchange>(m_profile.folder() + "/files");
     if (!m_process.Start(profileUrl))
         return false;
     try {
@@ -198,7 +202,7 @@ Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
         Property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
     });
     Reference<css::lang::XComponent> document =
-        m_desktop->loadComponentFromURL(FileUrl(path), "_blank", 0, properties);
+        m_desktop->loadComponentFromURL(IncomingUrl(path), "_blank", 0, properties);
     if (!document.is())
         throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
     const rtl::OUString filter = FilterOf(document);
@@ -215,14 +219,32 @@ void UnoSession::StorePdf(const Reference<css::lang::XComponent>& document,
                           const std::wstring& path, const char* filterName) {
     Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
     // LibreOffice writes through a link at the PDF's name: the link goes, and a new file is made.
+    // (A PDF delivered from the exchange folder replaces the link by itself.)
     const std::string native = platform::ToUtf8(path);
     struct stat st;
     if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         ::unlink(native.c_str());
+    std::string outgoing;
     storable->storeToURL(
-        FileUrl(path),
+        OutgoingUrl(path, outgoing),
         Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
                     Property("Overwrite", Any(true))}));
+    if (!outgoing.empty() && !m_exchange->Deliver(outgoing, platform::ToUtf8(path)))
+        throw css::io::IOException("the PDF cannot be put in its place", {});
+}
+
+rtl::OUString UnoSession::IncomingUrl(const std::wstring& path) {
+    if (m_exchange == nullptr)
+        return FileUrl(path);
+    return FileUrl(m_exchange->Import(platform::ToUtf8(path)));
+}
+
+rtl::OUString UnoSession::OutgoingUrl(const std::wstring& path, std::string& outgoing) {
+    const rtl::OUString url = FileUrl(path);
+    if (m_exchange == nullptr)
+        return url;
+    outgoing = m_exchange->OutgoingFor(platform::ToUtf8(path));
+    return FileUrl(outgoing);
 }
 
 void UnoSession::Close(const Reference<css::lang::XComponent>& document) {

@@ -1,6 +1,7 @@
 // A LibreOffice process of our own, connected over UNO, and what the office servers do with it.
 #pragma once
 
+#include "platform/office/DocumentExchange.h"
 #include "platform/office/LibreOfficeProcess.h"
 #include "platform/office/ProfileSlot.h"
 
@@ -41,8 +42,12 @@ public:
 private:
     UnoSession() = default;
     bool Connect();
+    // The URL that LibreOffice loads the file from, and where it stores one for the path.
+    rtl::OUString IncomingUrl(const std::wstring& path);
+    rtl::OUString OutgoingUrl(const std::wstring& path, std::string& outgoing);
 
     ProfileSlot m_profile;
+    std::unique_ptr<DocumentExchange> m_exchange; // while LibreOffice can reach no file of ours
     LibreOfficeProcess m_process;
     css::uno::Reference<css::uno::XComponentContext> m_remote;
     css::uno::Reference<css::frame::XDesktop2> m_desktop;

@@ -1,0 +1,110 @@
+#include "LinkedPictures.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+void PutLittleEndian(std::string& bytes, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+std::string OnePixelBmp(std::uint32_t rgb) {
+    std::string bmp = "BM";
+    // File header, then the information header of a 1 x 1 picture of 24 bits, then one row of
+    // blue, green, red and a byte of padding.
+    for (const auto& [value, size] : {std::pair{58U, 4},
+                                      {0U, 4},
+                                      {54U, 4},
+                                      {40U, 4},
+                                      {1U, 4},
+                                      {1U, 4},
+                                      {1U, 2},
+                                      {24U, 2},
+                                      {0U, 4},
+                                      {4U, 4},
+                                      {2835U, 4},
+                                      {2835U, 4},
+                                      {0U, 4},
+                                      {0U, 4}})
+        PutLittleEndian(bmp, value, size);
+    PutLittleEndian(bmp, rgb, 4);
+    return bmp;
+}
+
+LoopbackServer::LoopbackServer() {
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(m_socket, 8) != 0 ||
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (m_socket >= 0)
+            ::close(m_socket);
+        throw std::runtime_error("no server on 127.0.0.1");
+    }
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+LoopbackServer::~LoopbackServer() {
+    m_stop = true;
+    m_thread.join();
+    ::close(m_socket);
+}
+
+void LoopbackServer::Serve() {
+    const std::string body = OnePixelBmp(0xFF0000);
+    const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: image/bmp\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body;
+    while (!m_stop) {
+        pollfd waiting{m_socket, POLLIN, 0};
+        if (::poll(&waiting, 1, 50) <= 0)
+            continue;
+        const int client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        ++m_connections;
+        char request[4096];
+        if (::recv(client, request, sizeof(request), 0) >= 0)
+            ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::close(client);
+    }
+}
+
+std::string LinkingDocument(const std::string& firstUrl, const std::string& secondUrl) {
+    std::string pictures;
+    for (const std::string& url : {firstUrl, secondUrl}) {
+        pictures += "<text:p><draw:frame text:anchor-type=\"as-char\" svg:width=\"2cm\" "
+                    "svg:height=\"2cm\"><draw:image xlink:href=\"" +
+                    url +
+                    "\" xlink:type=\"simple\" xlink:show=\"embed\" "
+                    "xlink:actuate=\"onLoad\"/></draw:frame></text:p>";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text><text:p>Linked pictures</text:p>)" +
+           pictures + "</office:text></office:body></office:document>\n";
+}
+
+std::size_t PicturesInPdf(const std::string& pdf) {
+    std::size_t count = 0;
+    const std::string image = "/Subtype/Image";
+    for (auto at = pdf.find(image); at != std::string::npos; at = pdf.find(image, at + 1))
+        ++count;
+    return count;
+}
