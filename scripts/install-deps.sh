@@ -23,7 +23,7 @@ packages=(
   # the README's pictures: a small window manager draws the caption and the frame
   openbox
   # benchmarks
-  hyperfine poppler-utils time
+  hyperfine poppler-utils time parallel
 )
 
 # The dialog's tests run it in Chinese, as its users see it, and in German, another language.

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Many documents at once: a folder of office documents (the test documents, copied under names of
+# their own) converted to PDFs by 1, 2 and 4 pagecasts at a time under GNU parallel, against one
+# `soffice --headless --convert-to pdf` call for the whole folder. Pagecast has a cache folder of
+# its own whose profiles are warm; soffice runs with its profile as soffice leaves it and with a
+# profile that records that this LibreOffice version has started before (as pagecast's profiles
+# do). The contenders run in turn, round after round; prints the median documents per minute of
+# each and the failures that the job log or soffice's output shows.
+# Usage: bench/batch.sh [BUILD_DIR] [ROUNDS] [COPIES]   (needs LibreOffice and GNU parallel)
+set -euo pipefail
+build=$(realpath "${1:-build}")
+rounds=${2:-3}
+copies=${3:-4}
+fixtures=$(realpath "$(dirname "$0")/../tests/fixtures")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/documents" "$work/out" "$work/cache" "$work/profile" "$work/recorded"
+
+source "$(dirname "$0")/timing.sh"
+
+# The office documents of the tests of the kinds pagecast converts (the password-protected one
+# aside: it fails by design), each copy with a stem of its own, since soffice names its PDFs by
+# the stem alone.
+for copy in $(seq "$copies"); do
+  for document in report.doc report.docx workbook.xls workbook.xlsx slides.ppt slides.pptx; do
+    cp "$fixtures/$document" "$work/documents/${document%.*}-${document##*.}-$copy.${document##*.}"
+  done
+done
+count=$(find "$work/documents" -type f | wc -l)
+
+# One batch of pagecasts, JOBS at a time; each document's exit code lands in the job log.
+pagecasts() {
+  rm -rf "$work/out" && mkdir "$work/out"
+  XDG_CACHE_HOME="$work/cache" parallel --jobs "$1" --joblog "$work/joblog-$1" \
+    "$build/pagecast" {} "$work/out" 1 0 72 ::: "$work/documents"/*
+}
+soffice_batch() {
+  rm -rf "$work/out" && mkdir "$work/out"
+  soffice "-env:UserInstallation=file://$work/$1" --headless --convert-to pdf \
+    --outdir "$work/out" "$work/documents"/* > "$work/soffice-$1.log" 2>&1
+}
+# Documents without an exit status of 0 in the job log of JOBS, or PDFs soffice did not write.
+pagecast_failures() { awk -F '\t' 'NR > 1 && ($7 != 0 || $8 != 0)' "$work/joblog-$1" | wc -l; }
+soffice_failures() { echo $((count - $(find "$work/out" -name '*.pdf' | wc -l))); }
+
+# Warm-up: four at once warm all four of pagecast's profiles; soffice makes its profiles, and one
+# of them records its version.
+pagecasts 4 >/dev/null 2>&1 || true
+soffice_batch profile || true
+soffice_batch recorded || true
+version=$(soffice --version | awk 'NR == 1 { split($2, v, "."); print v[1] "." v[2] }')
+sed -i "s#</oor:items>#<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>$version</value></prop></item></oor:items>#" \
+  "$work/recorded/user/registrymodifications.xcu"
+
+contenders=("pagecast -j1" "pagecast -j2" "pagecast -j4" "soffice" "soffice, version recorded")
+: > "$work/times"
+: > "$work/failures"
+for round in $(seq "$rounds"); do
+  line=""
+  failures=""
+  for jobs in 1 2 4; do
+    line+="$(seconds pagecasts "$jobs") "
+    failures+="$(pagecast_failures "$jobs") "
+  done
+  line+="$(seconds soffice_batch profile) "
+  failures+="$(soffice_failures) "
+  line+="$(seconds soffice_batch recorded)"
+  failures+="$(soffice_failures)"
+  echo "$line" >> "$work/times"
+  echo "$failures" >> "$work/failures"
+done
+
+echo "$count documents, $rounds rounds, $(nproc) cores"
+for i in "${!contenders[@]}"; do
+  column=$((i + 1))
+  time=$(awk -v c="$column" '{ print $c }' "$work/times" | median)
+  failed=$(awk -v c="$column" '{ s += $c } END { print s }' "$work/failures")
+  printf "%-26s median %7.2f s, %6.1f documents per minute, %d failed in all rounds\n" \
+    "${contenders[$i]}" "$time" "$(awk -v n="$count" -v t="$time" 'BEGIN { print 60 * n / t }')" \
+    "$failed"
+done
