@@ -2,11 +2,11 @@
 // recorded Word server that writes a real PDF at save-as.
 #include "job/ConvertDocument.h"
 
+#include "RecordingServer.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 #include "app/WorkingFolders.h"
 #include "office/OfficeExporters.h"
-#include "office/RecordingServer.h"
 #include "platform/Com.h"
 #include "platform/Utf8.h"
 #include "raster/ConvertPdfToJpeg.h"

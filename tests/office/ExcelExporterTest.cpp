@@ -1,6 +1,6 @@
 #include "office/OfficeExporters.h"
 
-#include "office/RecordingServer.h"
+#include "RecordingServer.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +28,22 @@ struct Case {
     Lines calls;
 };
 
-TEST(ExcelExporter, CallSequenceAndFailures) {
+TEST(ExcelExporterTest, CallSequenceAndFailures) {
     const Case cases[] = {
         {"success", [](auto&) {}, 0, Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
-        {"no Excel", [](auto& s) { s.FailCreation(REGDB_E_CLASSNOTREG); }, -1, {}},
+        {"no Excel", [](auto& s) { s.FailCreation(REGDB_E_CLASSNOTREG); }, kResultNotConverted, {}},
         {"alerts refused",
          [](auto& s) { s.Fails(L"app", 0x157, DISP_E_EXCEPTION); },
-         -1,
+         kResultNotConverted,
          {L"create", L"app put 0x157 [BOOL:0]", L"app method 0x12E []", L"release app"}},
-        {"no workbooks", [](auto& s) { s.Fails(L"app", 0x23C, S_FALSE); }, -1,
+        {"no workbooks", [](auto& s) { s.Fails(L"app", 0x23C, S_FALSE); }, kResultNotConverted,
          Join({kStart, {L"app method 0x12E []", L"release app"}})},
-        {"open throws", [](auto& s) { s.Fails(L"workbooks", 0x2AA, DISP_E_EXCEPTION); }, -1,
-         Join({kStart, kOpen, kQuit})},
-        {"open returns nothing", [](auto& s) { s.Fails(L"workbooks", 0x2AA, S_FALSE); }, -1,
-         Join({kStart, kOpen, kQuit})},
-        {"save-as throws", [](auto& s) { s.Fails(L"workbook", 0x11C, DISP_E_EXCEPTION); }, -1,
-         Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
+        {"open throws", [](auto& s) { s.Fails(L"workbooks", 0x2AA, DISP_E_EXCEPTION); },
+         kResultNotConverted, Join({kStart, kOpen, kQuit})},
+        {"open returns nothing", [](auto& s) { s.Fails(L"workbooks", 0x2AA, S_FALSE); },
+         kResultNotConverted, Join({kStart, kOpen, kQuit})},
+        {"save-as throws", [](auto& s) { s.Fails(L"workbook", 0x11C, DISP_E_EXCEPTION); },
+         kResultNotConverted, Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
         {"close throws", [](auto& s) { s.Fails(L"workbook", 0x115, DISP_E_EXCEPTION); }, 0,
          Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
         {"quit throws", [](auto& s) { s.Fails(L"app", 0x12E, RPC_E_DISCONNECTED); }, 0,

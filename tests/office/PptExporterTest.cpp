@@ -1,6 +1,6 @@
 #include "office/OfficeExporters.h"
 
-#include "office/RecordingServer.h"
+#include "RecordingServer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +21,21 @@ struct Case {
     Lines calls;
 };
 
-TEST(PptExporter, CallSequenceAndFailures) {
+TEST(PptExporterTest, CallSequenceAndFailures) {
     const Case cases[] = {
         {"success", [](auto&) {}, 0, Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
-        {"no PowerPoint", [](auto& s) { s.FailCreation(CO_E_SERVER_EXEC_FAILURE); }, -1, {}},
-        {"no presentations", [](auto& s) { s.Fails(L"app", 0x7D1, S_FALSE); }, -1,
+        {"no PowerPoint",
+         [](auto& s) { s.FailCreation(CO_E_SERVER_EXEC_FAILURE); },
+         kResultNotConverted,
+         {}},
+        {"no presentations", [](auto& s) { s.Fails(L"app", 0x7D1, S_FALSE); }, kResultNotConverted,
          Join({kStart, {L"app method 0x7E5 []", L"release app"}})},
-        {"open throws", [](auto& s) { s.Fails(L"presentations", 0x7D5, DISP_E_EXCEPTION); }, -1,
-         Join({kStart, kOpen, kQuit})},
-        {"open returns nothing", [](auto& s) { s.Fails(L"presentations", 0x7D5, S_FALSE); }, -1,
-         Join({kStart, kOpen, kQuit})},
-        {"save-as throws", [](auto& s) { s.Fails(L"presentation", 0x7F4, DISP_E_EXCEPTION); }, -1,
-         Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
+        {"open throws", [](auto& s) { s.Fails(L"presentations", 0x7D5, DISP_E_EXCEPTION); },
+         kResultNotConverted, Join({kStart, kOpen, kQuit})},
+        {"open returns nothing", [](auto& s) { s.Fails(L"presentations", 0x7D5, S_FALSE); },
+         kResultNotConverted, Join({kStart, kOpen, kQuit})},
+        {"save-as throws", [](auto& s) { s.Fails(L"presentation", 0x7F4, DISP_E_EXCEPTION); },
+         kResultNotConverted, Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
         {"close throws", [](auto& s) { s.Fails(L"presentation", 0x7F7, DISP_E_EXCEPTION); }, 0,
          Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
         {"quit throws", [](auto& s) { s.Fails(L"app", 0x7E5, DISP_E_EXCEPTION); }, 0,

@@ -1,8 +1,8 @@
 #include "office/OfficeExporters.h"
 
+#include "RecordingServer.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
-#include "office/RecordingServer.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST_F(WordExporterTest, FailureAtEachStepStillQuitsWord) {
         RecordingServer server{L"Word.Application"};
         ServeWordObjects(server);
         c.arrange(server);
-        EXPECT_EQ(Export(), -1) << c.what;
+        EXPECT_EQ(Export(), kResultNotConverted) << c.what;
         EXPECT_EQ(server.Log(), Join({c.calls, quit})) << c.what;
         EXPECT_EQ(server.LiveObjects(), 0) << c.what;
     }
@@ -83,16 +83,17 @@ TEST_F(WordExporterTest, FailedQuitAfterSaveAsKeepsSuccess) {
 
 TEST_F(WordExporterTest, WordThatCannotBeCreatedGivesMinusOne) {
     word.FailCreation(REGDB_E_CLASSNOTREG);
-    EXPECT_EQ(Export(), -1);
+    EXPECT_EQ(Export(), kResultNotConverted);
     EXPECT_TRUE(word.Log().empty());
 }
 
 TEST_F(WordExporterTest, ArgumentChecksComeBeforeWord) {
-    EXPECT_EQ(ConvertWordToPdf(nullptr, pdf().c_str()), -3);
-    EXPECT_EQ(ConvertWordToPdf(source().c_str(), nullptr), -3);
-    EXPECT_EQ(ConvertWordToPdf(nullptr, nullptr), -3);
-    EXPECT_EQ(ConvertWordToPdf(dir.file("missing.docx").c_str(), pdf().c_str()), -4);
-    EXPECT_EQ(ConvertWordToPdf(L"", pdf().c_str()), -4);
+    EXPECT_EQ(ConvertWordToPdf(nullptr, pdf().c_str()), kResultWordPathAbsent);
+    EXPECT_EQ(ConvertWordToPdf(source().c_str(), nullptr), kResultWordPathAbsent);
+    EXPECT_EQ(ConvertWordToPdf(nullptr, nullptr), kResultWordPathAbsent);
+    EXPECT_EQ(ConvertWordToPdf(dir.file("missing.docx").c_str(), pdf().c_str()),
+              kResultWordSourceMissing);
+    EXPECT_EQ(ConvertWordToPdf(L"", pdf().c_str()), kResultWordSourceMissing);
     EXPECT_TRUE(word.Log().empty());
     // Anything that exists passes, a folder too: what Word makes of it is Word's business.
     EXPECT_EQ(ConvertWordToPdf(dir.folder().c_str(), pdf().c_str()), 0);

@@ -1,7 +1,7 @@
 #include "platform/OleDispatchDriver.h"
 #include "platform/OleVariant.h"
 
-#include "office/RecordingServer.h"
+#include "RecordingServer.h"
 
 #include <gtest/gtest.h>
 

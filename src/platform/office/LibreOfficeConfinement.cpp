@@ -1,6 +1,7 @@
 #include "platform/office/LibreOfficeConfinement.h"
 
 #include "platform/ConfinementTrace.h"
+#include "platform/office/FontTable.h"
 #include "platform/office/PrivateFolder.h"
 
 #include <cstdlib>
@@ -64,6 +65,9 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
         m_files.AllowRead(path);
     for (const char* path : kConfigurationReadable)
         m_files.AllowRead(path);
+    // Our font table, wherever the program was installed.
+    if (const std::string table = FontTablePath(); !table.empty())
+        m_files.AllowRead(table);
     if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
         for (const char* path : kHomeReadable)
             m_files.AllowRead(home + std::string(path));

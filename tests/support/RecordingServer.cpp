@@ -1,4 +1,4 @@
-#include "office/RecordingServer.h"
+#include "RecordingServer.h"
 
 #include <cstdio>
 
