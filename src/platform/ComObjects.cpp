@@ -1,5 +1,6 @@
 #include "platform/ComObjects.h"
 
+#include "platform/Com.h"
 #include "platform/ModuleLoader.h"
 
 #include <list>
@@ -70,6 +71,9 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD, REFIID rii
         return E_NOINTERFACE; // aggregation is not offered
     if (!(riid == IID_IDispatch) && !(riid == IID_IUnknown))
         return E_NOINTERFACE;
+    // As COM: a thread that has not entered an apartment creates nothing.
+    if (platform::ComApartmentDepth() == 0)
+        return CO_E_NOTINITIALIZED;
 
     platform::AutomationServerFactory factory;
     std::wstring progId;

@@ -1,5 +1,6 @@
 #include "office/OfficeExporters.h"
 
+#include "ComApartment.h"
 #include "office/RecordingServer.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ struct Case {
 };
 
 TEST(PptExporter, CallSequenceAndFailures) {
+    ComApartment apartment;
     const Case cases[] = {
         {"success", [](auto&) {}, 0, Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
         {"no PowerPoint", [](auto& s) { s.FailCreation(CO_E_SERVER_EXEC_FAILURE); }, -1, {}},
