@@ -11,6 +11,8 @@ packages=(
   fonts-wqy-microhei libwxgtk3.2-1
   # tests: a display for the dialog, and a look at its windows
   xvfb xauth x11-utils
+  # tests: office documents rewritten, and PDFs looked into
+  libzip-dev poppler-utils
   # benchmarks
   hyperfine poppler-utils time
 )

@@ -41,6 +41,8 @@ std::string PipeName() {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
+    // Its control pipe, and whatever else it creates for us, is for our user alone.
+    ::umask(077);
     ::execv(kLibreOfficeProgram, argv);
     ::_exit(127);
 }
@@ -73,6 +75,7 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     argv.push_back(nullptr);
 
     const pid_t parent = ::getpid();
+    std::lock_guard lock(m_mutex);
     const pid_t pid = ::fork();
     if (pid < 0)
         return false;
@@ -82,7 +85,14 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     return true;
 }
 
+void LibreOfficeProcess::Kill() {
+    std::lock_guard lock(m_mutex);
+    if (m_pid > 0)
+        ::kill(m_pid, SIGKILL);
+}
+
 bool LibreOfficeProcess::HasExited(int* exitStatus) {
+    std::lock_guard lock(m_mutex);
     if (m_pid < 0)
         return true;
     int status = 0;
@@ -99,6 +109,7 @@ void LibreOfficeProcess::WaitOrKill(std::chrono::milliseconds grace) {
     const auto deadline = std::chrono::steady_clock::now() + grace;
     while (!HasExited()) {
         if (std::chrono::steady_clock::now() >= deadline) {
+            std::lock_guard lock(m_mutex);
             ::kill(m_pid, SIGKILL);
             int status = 0;
             while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {

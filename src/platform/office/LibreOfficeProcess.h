@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 
@@ -23,8 +24,11 @@ public:
     bool HasExited(int* exitStatus = nullptr);
     // Waits up to the grace time for the process to end by itself, then kills it; always reaps.
     void WaitOrKill(std::chrono::milliseconds grace);
+    // Kills the process at once, from any thread; its owner still reaps it.
+    void Kill();
 
 private:
+    std::mutex m_mutex; // m_pid, against a kill from another thread after the process is reaped
     pid_t m_pid = -1;
     std::string m_connectionUrl;
 };

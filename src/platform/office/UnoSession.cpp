@@ -1,6 +1,8 @@
 #include "platform/office/UnoSession.h"
 
 #include "platform/Utf8.h"
+#include "platform/office/CallerFileMode.h"
+#include "platform/office/ProfileLockdown.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -128,6 +130,9 @@ std::shared_ptr<UnoSession> UnoSession::Start() {
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
     std::shared_ptr<UnoSession> session(new UnoSession);
+    UnoSession* started = session.get();
+    session->m_timeLimit =
+        std::make_unique<TimeLimit>(OfficeTimeLimit(), [started] { started->m_process.Kill(); });
     if (session->m_profile.folder().empty() || !session->Connect())
         return nullptr;
     return session;
@@ -166,7 +171,7 @@ bool UnoSession::Connect() {
         }
         m_desktop = css::frame::Desktop::create(m_remote);
         RecordVersionStarted(m_remote);
-        return true;
+        return LockDownProfile(m_remote);
     } catch (const css::uno::Exception&) {
         return false;
     }
@@ -203,10 +208,15 @@ Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
 void UnoSession::StorePdf(const Reference<css::lang::XComponent>& document,
                           const std::wstring& path, const char* filterName) {
     Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
+    const std::string bytes = platform::ToUtf8(path);
+    const bool existed = FileExists(bytes);
     storable->storeToURL(
         FileUrl(path),
         Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
                     Property("Overwrite", Any(true))}));
+    // An existing file keeps its mode; a new one is made under LibreOffice's private umask.
+    if (!existed)
+        GiveCallerMode(bytes);
 }
 
 void UnoSession::Close(const Reference<css::lang::XComponent>& document) {
@@ -228,6 +238,7 @@ void UnoSession::Terminate() {
     m_desktop.clear();
     m_remote.clear();
     m_process.WaitOrKill(kTerminateGrace);
+    m_timeLimit.reset();
 }
 
 } // namespace platform::office

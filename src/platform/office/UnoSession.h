@@ -3,6 +3,7 @@
 
 #include "platform/office/LibreOfficeProcess.h"
 #include "platform/office/ProfileSlot.h"
+#include "platform/office/TimeLimit.h"
 
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -20,7 +21,8 @@ using FilterTest = std::function<bool(const std::u16string& filterName)>;
 
 class UnoSession {
 public:
-    // Starts LibreOffice on a profile of its own and connects to it; null when it cannot.
+    // Starts LibreOffice on a profile of its own and connects to it; null when it cannot. From
+    // here to Terminate, LibreOffice lives no longer than the office time limit.
     static std::shared_ptr<UnoSession> Start();
     ~UnoSession();
     UnoSession(const UnoSession&) = delete;
@@ -44,6 +46,8 @@ private:
 
     ProfileSlot m_profile;
     LibreOfficeProcess m_process;
+    // Kills LibreOffice when it outlives the limit, which fails a pending call.
+    std::unique_ptr<TimeLimit> m_timeLimit;
     css::uno::Reference<css::uno::XComponentContext> m_remote;
     css::uno::Reference<css::frame::XDesktop2> m_desktop;
 };

@@ -1,0 +1,82 @@
+// A LibreOffice that stops answering, dies or cannot start on its profile, and a pagecast that
+// is ended by a signal: the conversion ends, and nothing is left running or lying about.
+#include "office/OfficeProgram.h"
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FaultyOffice : public OfficeProgramTest {};
+
+TEST_F(FaultyOffice, AStoppedLibreOfficeIsKilledAtTheTimeLimitAndTheConversionFails) {
+    const fs::path source = Fixture("report.docx");
+    // A warm profile, so that LibreOffice is well within the limit when it is connected, even on
+    // a busy machine.
+    ASSERT_EQ(Convert(source).exitCode, 0);
+    fs::remove(out() / "report.pdf");
+    const auto environment = Environment({{"PAGECAST_OFFICE_TIMEOUT", "20"}});
+    // Stopped as soon as it runs, before the connection; and once connected, mid-conversion.
+    const std::pair<const char*, std::function<bool(pid_t)>> moments[] = {
+        {"before the connection", [](pid_t pid) { return !OfficeProcessesOf(pid).empty(); }},
+        {"once connected", [](pid_t pid) { return ConnectedToOffice(pid); }},
+    };
+    for (const auto& [when, reached] : moments) {
+        SCOPED_TRACE(when);
+        ChildProgram child(Command(source), environment);
+        const pid_t pid = child.pid();
+        ASSERT_TRUE(WaitFor([&] { return reached(pid); }, 120s));
+        for (pid_t office : OfficeProcessesOf(pid))
+            ::kill(office, SIGSTOP);
+        const ProgramRun run = child.Wait(120s);
+        EXPECT_FALSE(child.TimedOut()) << "the limit ends the wait";
+        EXPECT_EQ(run.exitCode, 255) << "signal " << run.signal;
+        EXPECT_TRUE(OfficeProcessesOf(pid).empty()) << "the stopped LibreOffice is killed";
+    }
+    EXPECT_TRUE(fs::is_empty(out()));
+}
+
+TEST_F(FaultyOffice, NoTimeLimitWhenItIsZero) {
+    // A limit of 0 never fires: the conversion simply runs.
+    const ProgramRun run =
+        Run(Command(Fixture("report.docx")), Environment({{"PAGECAST_OFFICE_TIMEOUT", "0"}}));
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+}
+
+} // namespace
+
+namespace {
+
+// The control pipes of LibreOffice processes that a pagecast process started.
+std::vector<fs::path> ControlPipesOf(pid_t pagecast) {
+    std::vector<fs::path> pipes;
+    const std::string name = "_pagecast-" + std::to_string(pagecast) + "-";
+    for (const auto& entry : fs::directory_iterator("/tmp")) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("OSL_PIPE_", 0) == 0 && file.find(name) != std::string::npos)
+            pipes.push_back(entry.path());
+    }
+    return pipes;
+}
+
+TEST_F(FaultyOffice, TheControlPipeIsPrivateWhateverTheUmaskAndThePdfFollowsTheUmask) {
+    ChildProgram child({"/bin/sh", "-c", "umask 000 && exec \"$0\" \"$@\"", program().string(),
+                        Fixture("report.docx").string(), out().string(), "1", "0", "72"},
+                       Environment());
+    const pid_t pid = child.pid();
+    ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(pid); }, 120s));
+    const auto pipes = ControlPipesOf(pid);
+    ASSERT_EQ(pipes.size(), 1u);
+    struct stat st;
+    ASSERT_EQ(::lstat(pipes[0].c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u) << "nobody else may connect";
+    EXPECT_EQ(child.Wait().exitCode, 0);
+    ASSERT_EQ(::stat((out() / "report.pdf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u) << "the caller's umask gives the PDF its mode";
+}
+
+} // namespace
