@@ -2,6 +2,7 @@
 // is ended by a signal: the conversion ends, and nothing is left running or lying about.
 #include "office/OfficeProgram.h"
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -77,6 +78,81 @@ TEST_F(FaultyOffice, TheControlPipeIsPrivateWhateverTheUmaskAndThePdfFollowsTheU
     EXPECT_EQ(child.Wait().exitCode, 0);
     ASSERT_EQ(::stat((out() / "report.pdf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666u) << "the caller's umask gives the PDF its mode";
+}
+
+} // namespace
+
+namespace {
+
+// What a folder tree holds, owners and sizes and times included, to tell that nothing changed.
+std::vector<std::string> TreeListing(const fs::path& root) {
+    std::vector<std::string> listing;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st;
+        ::lstat(entry.path().c_str(), &st);
+        listing.push_back(entry.path().string() + " " + std::to_string(st.st_uid) + " " +
+                          std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+                          "." + std::to_string(st.st_mtim.tv_nsec));
+    }
+    std::sort(listing.begin(), listing.end());
+    return listing;
+}
+
+struct ProfileDamage {
+    const char* what;
+    bool needsRoot;
+    // Damages profile-0 of a warm cache; returns what must be left exactly as it is.
+    std::function<fs::path(const fs::path& profile, const fs::path& elsewhere)> damage;
+};
+
+TEST_F(FaultyOffice, AProfileThatCannotBeUsedIsRebuiltOrPassedOverAndTheConversionSucceeds) {
+    const fs::path source = Fixture("report.docx");
+    ASSERT_EQ(Convert(source).exitCode, 0); // a warm profile-0 in the test's cache
+    const ProfileDamage damages[] = {
+        {"backend files cut to nothing, as by a power loss", false,
+         [](const fs::path& profile, const fs::path&) {
+             for (const auto& entry : fs::recursive_directory_iterator(profile)) {
+                 if (entry.path().filename() == "backenddb.xml")
+                     fs::resize_file(entry.path(), 0);
+             }
+             return fs::path();
+         }},
+        {"a link to another folder in its place", false,
+         [](const fs::path& profile, const fs::path& elsewhere) {
+             fs::rename(profile, elsewhere / "moved-profile");
+             fs::create_directory_symlink(elsewhere / "moved-profile", profile);
+             return elsewhere / "moved-profile";
+         }},
+        {"owned by another user", true,
+         [](const fs::path& profile, const fs::path&) {
+             for (const auto& entry : fs::recursive_directory_iterator(profile))
+                 EXPECT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+             EXPECT_EQ(::chown(profile.c_str(), 65534, 65534), 0);
+             return profile;
+         }},
+    };
+    for (const ProfileDamage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        if (damage.needsRoot && ::geteuid() != 0)
+            continue; // only root can give files away
+        ScopedTempDir caseDir;
+        const fs::path cache = caseDir.path() / "cache";
+        fs::copy(this->cache(), cache, fs::copy_options::recursive);
+        const fs::path profile = cache / "pagecast" / "profile-0";
+        const fs::path untouched = damage.damage(profile, caseDir.path());
+        const auto before = untouched.empty() ? std::vector<std::string>{} : TreeListing(untouched);
+
+        fs::remove_all(out());
+        fs::create_directory(out());
+        const ProgramRun run =
+            Run(Command(source),
+                {{}, {{"XDG_CACHE_HOME", cache.string()}, {"TMPDIR", temp().string()}}});
+        EXPECT_EQ(run.exitCode, 0) << "the conversion succeeds on its first try";
+        EXPECT_TRUE(fs::exists(out() / "report.pdf"));
+        if (!untouched.empty()) {
+            EXPECT_EQ(TreeListing(untouched), before) << "left exactly as it was";
+        }
+    }
 }
 
 } // namespace

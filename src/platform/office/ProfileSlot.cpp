@@ -1,5 +1,7 @@
 #include "platform/office/ProfileSlot.h"
 
+#include "platform/office/ProfileCheck.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -42,9 +44,12 @@ ProfileSlot::ProfileSlot() {
             const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd < 0)
                 continue;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const std::string folder = root + "/profile-" + std::to_string(slot);
+            struct stat st;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 &&
+                st.st_uid == ::geteuid() && CheckProfile(folder) != ProfileState::Foreign) {
                 m_lockFd = fd;
-                m_folder = root + "/profile-" + std::to_string(slot);
+                m_folder = folder;
                 return;
             }
             ::close(fd);
@@ -57,6 +62,15 @@ ProfileSlot::ProfileSlot() {
         m_folder = pattern;
         m_temporary = true;
     }
+}
+
+bool ProfileSlot::Rebuild() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
+        if (!RemoveProfile(entry.path().string()))
+            return false;
+    }
+    return !error;
 }
 
 ProfileSlot::~ProfileSlot() {

@@ -151,13 +151,23 @@ bool UnoSession::Connect() {
     try {
         auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
         bool restarted = false;
+        bool rebuilt = false;
         const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
         while (!m_remote.is()) {
             int status = 0;
             if (m_process.HasExited(&status)) {
-                if (status != kExitRestartRequested || restarted || !m_process.Start(profileUrl))
+                // A new profile asks for one restart; a profile it cannot start on (damaged by a
+                // power loss, say) is made anew once, and the same conversion goes on.
+                if (status == kExitRestartRequested && !restarted) {
+                    restarted = true;
+                } else if (!rebuilt && m_profile.Rebuild()) {
+                    rebuilt = true;
+                    restarted = false;
+                } else {
                     return false;
-                restarted = true;
+                }
+                if (!m_process.Start(profileUrl))
+                    return false;
             }
             try {
                 m_remote.set(resolver->resolve(
