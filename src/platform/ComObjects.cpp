@@ -2,6 +2,7 @@
 
 #include "platform/Com.h"
 #include "platform/ModuleLoader.h"
+#include "platform/Termination.h"
 
 #include <list>
 #include <mutex>
@@ -13,6 +14,7 @@ namespace {
 // application object is created, so that a program that never needs them never loads them.
 constexpr const char* kOfficeModule = "pagecast-office.so";
 constexpr const char* kOfficeModuleEntry = "DllCreateAutomationObject";
+constexpr const char* kOfficeModuleTermination = "DllUseTerminationRegistry";
 const wchar_t* const kOfficeProgIds[] = {L"Word.Application", L"Excel.Application",
                                          L"Powerpoint.Application"};
 
@@ -42,8 +44,14 @@ CLSID ClassIdFor(DWORD cookie) {
 }
 
 ModuleEntry LoadOfficeModule() {
-    static const ModuleEntry entry =
-        reinterpret_cast<ModuleEntry>(platform::LoadModuleEntry(kOfficeModule, kOfficeModuleEntry));
+    static const ModuleEntry entry = [] {
+        using UseRegistry = void (*)(const platform::TerminationRegistry*);
+        if (auto use = reinterpret_cast<UseRegistry>(
+                platform::LoadModuleEntry(kOfficeModule, kOfficeModuleTermination)))
+            use(platform::ProcessTerminationRegistry());
+        return reinterpret_cast<ModuleEntry>(
+            platform::LoadModuleEntry(kOfficeModule, kOfficeModuleEntry));
+    }();
     return entry;
 }
 

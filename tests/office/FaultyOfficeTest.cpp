@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -153,6 +155,77 @@ TEST_F(FaultyOffice, AProfileThatCannotBeUsedIsRebuiltOrPassedOverAndTheConversi
             EXPECT_EQ(TreeListing(untouched), before) << "left exactly as it was";
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every persistent profile held, as by other conversions running: a temporary profile is made.
+class AllProfilesBusy : public OfficeProgramTest {
+protected:
+    void SetUp() override {
+        OfficeProgramTest::SetUp();
+        fs::create_directories(profiles());
+        for (int slot = 0; slot < 4; ++slot) {
+            const fs::path lock = profiles() / ("profile-" + std::to_string(slot) + ".lock");
+            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            m_locks.push_back(fd);
+        }
+    }
+    void TearDown() override {
+        for (int fd : m_locks)
+            ::close(fd);
+    }
+    std::vector<std::string> TemporaryProfiles() const {
+        std::vector<std::string> found;
+        for (const auto& name : FileNames(temp())) {
+            if (name.rfind("pagecast-profile-", 0) == 0)
+                found.push_back(name);
+        }
+        return found;
+    }
+
+private:
+    std::vector<int> m_locks;
+};
+
+TEST_F(AllProfilesBusy, TerminationSignalsEndLibreOfficeAndRemoveWhatTheJobReserved) {
+    const fs::path source = Fixture("report.docx");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        // Pictures only: the job has reserved an intermediate PDF in its Temp folder.
+        ChildProgram child(Command(source, "0", "1"), Environment());
+        const pid_t pid = child.pid();
+        ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(pid); }, 120s));
+        ASSERT_EQ(TemporaryProfiles().size(), 1u);
+        child.Kill(signal);
+        const ProgramRun run = child.Wait(120s);
+        EXPECT_EQ(run.signal, signal) << "the signal still ends pagecast";
+        EXPECT_TRUE(OfficeProcessesOf(pid).empty());
+        EXPECT_TRUE(fs::is_empty(bin() / "Temp")) << "no intermediate PDF is left";
+        EXPECT_TRUE(TemporaryProfiles().empty()) << "the temporary profile is removed";
+        EXPECT_TRUE(ControlPipesOf(pid).empty()) << "nor is a control pipe";
+    }
+}
+
+TEST_F(AllProfilesBusy, WhatAKilledRunLeftIsClearedAtTheNextStart) {
+    const fs::path source = Fixture("report.docx");
+    ChildProgram child(Command(source), Environment());
+    const pid_t killed = child.pid();
+    ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(killed); }, 120s));
+    child.Kill(SIGKILL);
+    child.Wait(120s);
+    ASSERT_TRUE(WaitFor([&] { return OfficeProcessesOf(killed).empty(); }, 60s));
+    EXPECT_EQ(TemporaryProfiles().size(), 1u) << "nobody could remove it";
+    EXPECT_EQ(ControlPipesOf(killed).size(), 1u);
+    // A dead control pipe is only taken for dead once it is some seconds old.
+    std::this_thread::sleep_for(11s);
+
+    EXPECT_EQ(Convert(source).exitCode, 0);
+    EXPECT_TRUE(TemporaryProfiles().empty());
+    EXPECT_TRUE(ControlPipesOf(killed).empty());
 }
 
 } // namespace

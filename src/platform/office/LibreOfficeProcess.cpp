@@ -1,5 +1,7 @@
 #include "platform/office/LibreOfficeProcess.h"
 
+#include "platform/office/Leftovers.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -56,7 +58,10 @@ LibreOfficeProcess::~LibreOfficeProcess() {
 bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     if (::access(kLibreOfficeProgram, X_OK) != 0 || profileUrl.empty())
         return false;
+    static std::once_flag cleared;
+    std::call_once(cleared, ClearDeadControlPipes);
     const std::string pipe = PipeName();
+    m_pipePath = ControlPipePath(pipe);
     m_connectionUrl = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
     std::vector<std::string> arguments = {
         kLibreOfficeProgram,
@@ -91,6 +96,22 @@ void LibreOfficeProcess::Kill() {
         ::kill(m_pid, SIGKILL);
 }
 
+void LibreOfficeProcess::KillAndReap() {
+    std::lock_guard lock(m_mutex);
+    if (m_pid < 0)
+        return;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    Reaped();
+}
+
+void LibreOfficeProcess::Reaped() {
+    RemoveControlPipe(m_pipePath);
+}
+
 bool LibreOfficeProcess::HasExited(int* exitStatus) {
     std::lock_guard lock(m_mutex);
     if (m_pid < 0)
@@ -102,6 +123,7 @@ bool LibreOfficeProcess::HasExited(int* exitStatus) {
     if (exitStatus != nullptr)
         *exitStatus = reaped == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     m_pid = -1;
+    Reaped();
     return true;
 }
 
@@ -115,6 +137,7 @@ void LibreOfficeProcess::WaitOrKill(std::chrono::milliseconds grace) {
             while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
             }
             m_pid = -1;
+            Reaped();
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,6 +1,8 @@
 // One soffice.bin process of our own, listening for a UNO connection on a private pipe.
 #pragma once
 
+#include "platform/Termination.h"
+
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -28,9 +30,16 @@ public:
     void Kill();
 
 private:
+    // After the process has ended: its control pipe, if it could not remove it itself.
+    void Reaped();
+    void KillAndReap();
+
     std::mutex m_mutex; // m_pid, against a kill from another thread after the process is reaped
     pid_t m_pid = -1;
     std::string m_connectionUrl;
+    std::string m_pipePath;
+    // Told to end, the process takes its LibreOffice with it.
+    platform::TerminationCleanup m_onTermination{[this] { KillAndReap(); }};
 };
 
 // Where LibreOffice's program lives; LibreOffice is not installed when it is missing.

@@ -1,6 +1,9 @@
 // A LibreOffice user profile for one process at a time.
 #pragma once
 
+#include "platform/Termination.h"
+
+#include <memory>
 #include <string>
 
 namespace platform::office {
@@ -27,6 +30,8 @@ private:
     std::string m_folder;
     int m_lockFd = -1;
     bool m_temporary = false;
+    // A temporary profile is removed when the process is told to end.
+    std::unique_ptr<platform::TerminationCleanup> m_onTermination;
 };
 
 // How many persistent profiles there are.
