@@ -2,6 +2,7 @@
 
 #include "platform/Utf8.h"
 #include "platform/office/CallerFileMode.h"
+#include "platform/office/FileSniff.h"
 #include "platform/office/ProfileLockdown.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
@@ -195,6 +196,9 @@ Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
                                                   const FilterTest& accepted) {
     if (!m_desktop.is())
         throw css::lang::DisposedException("LibreOffice has ended", {});
+    const std::string bytes = platform::ToUtf8(path);
+    if (HasPackageExtension(bytes) && !StartsAsPackage(bytes))
+        throw css::lang::IllegalArgumentException("the document is damaged", {}, 0);
     const Sequence<css::beans::PropertyValue> properties = Properties({
         Property("Hidden", Any(true)),
         Property("ReadOnly", Any(true)),
@@ -206,8 +210,10 @@ Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
     if (!document.is())
         throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
     const rtl::OUString filter = FilterOf(document);
-    if (!accepted(std::u16string(reinterpret_cast<const char16_t*>(filter.getStr()),
-                                 static_cast<std::size_t>(filter.getLength())))) {
+    const std::u16string name(reinterpret_cast<const char16_t*>(filter.getStr()),
+                              static_cast<std::size_t>(filter.getLength()));
+    // The plain-text importers take any bytes; the applications open only what reads as text.
+    if (!accepted(name) || (IsPlainTextFilter(name) && !LooksLikeText(bytes))) {
         Close(document);
         throw css::lang::IllegalArgumentException("the file is not of this application's kind", {},
                                                   0);
