@@ -62,3 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+namespace {
+
+class CommentPicture : public OfficeProgramTest {};
+
+TEST_F(CommentPicture, ADocumentWhoseCommentHoldsAPictureConverts) {
+    const ProgramRun run = Convert(Fixture("comment-picture.docx"), "1", "1");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(FileNames(out()), (std::vector<std::string>{"_001.jpg", "comment-picture.pdf"}));
+}
+
+} // namespace

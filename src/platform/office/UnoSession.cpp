@@ -1,8 +1,8 @@
 #include "platform/office/UnoSession.h"
 
 #include "platform/Utf8.h"
-#include "platform/office/CallerFileMode.h"
 #include "platform/office/FileSniff.h"
+#include "platform/office/MainThreadCall.h"
 #include "platform/office/ProfileLockdown.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
@@ -132,8 +132,10 @@ std::shared_ptr<UnoSession> UnoSession::Start() {
     ::sigaction(SIGPIPE, &ignore, nullptr);
     std::shared_ptr<UnoSession> session(new UnoSession);
     UnoSession* started = session.get();
-    session->m_timeLimit =
-        std::make_unique<TimeLimit>(OfficeTimeLimit(), [started] { started->m_process.Kill(); });
+    session->m_timeLimit = std::make_unique<TimeLimit>(OfficeTimeLimit(), [started] {
+        started->m_timedOut = true;
+        started->m_process.Kill();
+    });
     if (session->m_profile.folder().empty() || !session->Connect())
         return nullptr;
     return session;
@@ -159,7 +161,9 @@ bool UnoSession::Connect() {
             if (m_process.HasExited(&status)) {
                 // A new profile asks for one restart; a profile it cannot start on (damaged by a
                 // power loss, say) is made anew once, and the same conversion goes on.
-                if (status == kExitRestartRequested && !restarted) {
+                if (m_timedOut) {
+                    return false; // killed at the time limit: nothing is started again
+                } else if (status == kExitRestartRequested && !restarted) {
                     restarted = true;
                 } else if (!rebuilt && m_profile.Rebuild()) {
                     rebuilt = true;
@@ -192,47 +196,59 @@ UnoSession::~UnoSession() {
     Terminate();
 }
 
-Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
-                                                  const FilterTest& accepted) {
+std::string UnoSession::Export(const std::wstring& path, const FilterTest& accepted,
+                               const char* filterName) {
     if (!m_desktop.is())
         throw css::lang::DisposedException("LibreOffice has ended", {});
     const std::string bytes = platform::ToUtf8(path);
     if (HasPackageExtension(bytes) && !StartsAsPackage(bytes))
         throw css::lang::IllegalArgumentException("the document is damaged", {}, 0);
-    const Sequence<css::beans::PropertyValue> properties = Properties({
+    const Sequence<css::beans::PropertyValue> loading = Properties({
         Property("Hidden", Any(true)),
         Property("ReadOnly", Any(true)),
         Property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
         Property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
     });
-    Reference<css::lang::XComponent> document =
-        m_desktop->loadComponentFromURL(FileUrl(path), "_blank", 0, properties);
-    if (!document.is())
-        throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
-    const rtl::OUString filter = FilterOf(document);
-    const std::u16string name(reinterpret_cast<const char16_t*>(filter.getStr()),
-                              static_cast<std::size_t>(filter.getLength()));
-    // The plain-text importers take any bytes; the applications open only what reads as text.
-    if (!accepted(name) || (IsPlainTextFilter(name) && !LooksLikeText(bytes))) {
+    const rtl::OUString url = FileUrl(path);
+    const std::string exported =
+        m_profile.folder() + "/export-" + std::to_string(++m_exports) + ".pdf";
+    const rtl::OUString exportUrl = FileUrl(exported);
+    const Sequence<css::beans::PropertyValue> storing =
+        Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
+                    Property("Overwrite", Any(true))});
+    // Loaded, written and closed in one go on LibreOffice's main thread, as its own conversion
+    // does, so that LibreOffice never turns to a loaded document between calls: building the
+    // side windows of some documents (comments holding pictures) ends a LibreOffice without
+    // user interface files.
+    OnMainThread([&] {
+        Reference<css::lang::XComponent> document =
+            m_desktop->loadComponentFromURL(url, "_blank", 0, loading);
+        if (!document.is())
+            throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
+        const rtl::OUString filter = FilterOf(document);
+        const std::u16string name(reinterpret_cast<const char16_t*>(filter.getStr()),
+                                  static_cast<std::size_t>(filter.getLength()));
+        // The plain-text importers take any bytes; the applications open only what reads as
+        // text.
+        if (!accepted(name) || (IsPlainTextFilter(name) && !LooksLikeText(bytes))) {
+            Close(document);
+            throw css::lang::IllegalArgumentException("the file is not of this application's kind",
+                                                      {}, 0);
+        }
+        try {
+            Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
+                ->storeToURL(exportUrl, storing);
+        } catch (...) {
+            Close(document);
+            throw;
+        }
         Close(document);
-        throw css::lang::IllegalArgumentException("the file is not of this application's kind", {},
-                                                  0);
-    }
-    return document;
+    });
+    return exported;
 }
 
-void UnoSession::StorePdf(const Reference<css::lang::XComponent>& document,
-                          const std::wstring& path, const char* filterName) {
-    Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
-    const std::string bytes = platform::ToUtf8(path);
-    const bool existed = FileExists(bytes);
-    storable->storeToURL(
-        FileUrl(path),
-        Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
-                    Property("Overwrite", Any(true))}));
-    // An existing file keeps its mode; a new one is made under LibreOffice's private umask.
-    if (!existed)
-        GiveCallerMode(bytes);
+void UnoSession::OnMainThread(const std::function<void()>& work) {
+    CallOnMainThread(m_remote, work, [this] { return m_process.HasExited(); });
 }
 
 void UnoSession::Close(const Reference<css::lang::XComponent>& document) {

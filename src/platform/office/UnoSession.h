@@ -5,6 +5,7 @@
 #include "platform/office/ProfileSlot.h"
 #include "platform/office/TimeLimit.h"
 
+#include <atomic>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
@@ -29,13 +30,11 @@ public:
     UnoSession& operator=(const UnoSession&) = delete;
 
     // Loads the file hidden and read-only, macros never run, links never updated, nobody asked
-    // anything. Throws when it cannot be loaded or is not of the family that the test accepts.
-    css::uno::Reference<css::lang::XComponent> Load(const std::wstring& path,
-                                                    const FilterTest& accepted);
-    // Writes a PDF of the document with the export filter (writer_pdf_Export, ...).
-    void StorePdf(const css::uno::Reference<css::lang::XComponent>& document,
-                  const std::wstring& path, const char* filterName);
-    void Close(const css::uno::Reference<css::lang::XComponent>& document);
+    // anything; writes its PDF with the export filter (writer_pdf_Export, ...) into a private
+    // file of the session, and closes it again. Throws when it cannot be loaded, is not of the
+    // family that the test accepts, or cannot be written. Gives the private file's path.
+    std::string Export(const std::wstring& path, const FilterTest& accepted,
+                       const char* filterName);
     // Ends LibreOffice: asks it to terminate, then kills it if it does not end in time.
     void Terminate();
     bool Running() const { return m_desktop.is(); }
@@ -43,11 +42,16 @@ public:
 private:
     UnoSession() = default;
     bool Connect();
+    void Close(const css::uno::Reference<css::lang::XComponent>& document);
+    // Loading and saving run on LibreOffice's main thread, as its own conversion runs them.
+    void OnMainThread(const std::function<void()>& work);
 
     ProfileSlot m_profile;
     LibreOfficeProcess m_process;
     // Kills LibreOffice when it outlives the limit, which fails a pending call.
     std::unique_ptr<TimeLimit> m_timeLimit;
+    std::atomic<bool> m_timedOut{false};
+    int m_exports = 0;
     css::uno::Reference<css::uno::XComponentContext> m_remote;
     css::uno::Reference<css::frame::XDesktop2> m_desktop;
 };
