@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, LinkedContent,
                          ::testing::Values(LinkingDocument{"linked.docx", "linked.docx"},
                                            LinkingDocument{"linked.odt", "linked-odt.doc"},
                                            LinkingDocument{"linked.xlsx", "linked.xlsx"},
-                                           LinkingDocument{"linked.pptx", "linked.pptx"}),
+                                           LinkingDocument{"linked.ods", "linked-ods.xls"},
+                                           LinkingDocument{"linked.pptx", "linked.pptx"},
+                                           LinkingDocument{"linked.odp", "linked-odp.ppt"}),
                          [](const auto& info) {
                              std::string name = info.param.savedAs;
                              std::replace(name.begin(), name.end(), '.', '_');

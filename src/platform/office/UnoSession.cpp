@@ -3,6 +3,7 @@
 #include "platform/Utf8.h"
 #include "platform/office/FileSniff.h"
 #include "platform/office/MainThreadCall.h"
+#include "platform/office/OdfLinks.h"
 #include "platform/office/ProfileLockdown.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
@@ -209,7 +210,19 @@ std::string UnoSession::Export(const std::wstring& path, const FilterTest& accep
         Property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
         Property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
     });
-    const rtl::OUString url = FileUrl(path);
+    rtl::OUString url = FileUrl(path);
+    // The spreadsheet and presentation importers of OpenDocument fetch linked pictures whatever
+    // the profile says: they read a private copy whose outward links are emptied.
+    const std::string copy = m_profile.folder() + "/source-" + std::to_string(m_exports + 1);
+    struct RemoveCopy {
+        const std::string& path;
+        ~RemoveCopy() { std::filesystem::remove(path); }
+    } removeCopy{copy};
+    if (IsOpenDocumentPackage(bytes)) {
+        std::filesystem::copy_file(bytes, copy, std::filesystem::copy_options::overwrite_existing);
+        url = FileUrl(copy);
+        OnMainThread([&] { EmptyOutwardLinks(m_remote, url); });
+    }
     const std::string exported =
         m_profile.folder() + "/export-" + std::to_string(++m_exports) + ".pdf";
     const rtl::OUString exportUrl = FileUrl(exported);
