@@ -22,6 +22,8 @@ packages=(
   wx3.2-i18n locales
   # the README's pictures: a small window manager draws the caption and the frame
   openbox
+  # tests: office documents rewritten, and PDFs looked into
+  libzip-dev poppler-utils
   # benchmarks
   hyperfine poppler-utils time parallel
 )

@@ -7,6 +7,7 @@
 #include "platform/Com.h"
 #include "platform/FileApi.h"
 #include "platform/Shlwapi.h"
+#include "platform/Termination.h"
 #include "raster/ConvertPdfToJpeg.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ int ExportAndRasterise(Exporter exporter, const std::wstring& source, const std:
                        const std::wstring& stem, bool wantPdf, bool wantPictures, int dpi) {
     const std::wstring pdfPath =
         wantPdf ? folder + stem + L".pdf" : ReserveIntermediatePdf(g_strTempDir);
+    // A job that is told to end leaves no intermediate PDF behind.
+    const platform::RemoveOnTermination intermediate(wantPdf ? std::wstring() : pdfPath);
     int result = exporter(source.c_str(), pdfPath.c_str());
     if (result != 0 && !wantPdf)
         ReleaseUnusedIntermediatePdf(pdfPath);

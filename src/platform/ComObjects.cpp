@@ -1,6 +1,8 @@
 #include "platform/ComObjects.h"
 
+#include "platform/Com.h"
 #include "platform/ModuleLoader.h"
+#include "platform/Termination.h"
 
 #include <list>
 #include <mutex>
@@ -12,6 +14,7 @@ namespace {
 // application object is created, so that a program that never needs them never loads them.
 constexpr const char* kOfficeModule = "pagecast-office.so";
 constexpr const char* kOfficeModuleEntry = "DllCreateAutomationObject";
+constexpr const char* kOfficeModuleTermination = "DllUseTerminationRegistry";
 const wchar_t* const kOfficeProgIds[] = {L"Word.Application", L"Excel.Application",
                                          L"Powerpoint.Application"};
 
@@ -41,8 +44,14 @@ CLSID ClassIdFor(DWORD cookie) {
 }
 
 ModuleEntry LoadOfficeModule() {
-    static const ModuleEntry entry =
-        reinterpret_cast<ModuleEntry>(platform::LoadModuleEntry(kOfficeModule, kOfficeModuleEntry));
+    static const ModuleEntry entry = [] {
+        using UseRegistry = void (*)(const platform::TerminationRegistry*);
+        if (auto use = reinterpret_cast<UseRegistry>(
+                platform::LoadModuleEntry(kOfficeModule, kOfficeModuleTermination)))
+            use(platform::ProcessTerminationRegistry());
+        return reinterpret_cast<ModuleEntry>(
+            platform::LoadModuleEntry(kOfficeModule, kOfficeModuleEntry));
+    }();
     return entry;
 }
 
@@ -70,6 +79,9 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD, REFIID rii
         return E_NOINTERFACE; // aggregation is not offered
     if (!(riid == IID_IDispatch) && !(riid == IID_IUnknown))
         return E_NOINTERFACE;
+    // As COM: a thread that has not entered an apartment creates nothing.
+    if (platform::ComApartmentDepth() == 0)
+        return CO_E_NOTINITIALIZED;
 
     platform::AutomationServerFactory factory;
     std::wstring progId;

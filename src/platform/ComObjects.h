@@ -16,7 +16,8 @@ inline constexpr DWORD CLSCTX_ALL = 0x17;
 // CO_E_CLASSSTRING when there is none.
 HRESULT CLSIDFromProgID(LPCWSTR lpszProgID, CLSID* pclsid);
 // Creates a new object of the class. A server that lives in a module is loaded on first use; a
-// module that cannot be loaded gives CO_E_SERVER_EXEC_FAILURE.
+// module that cannot be loaded gives CO_E_SERVER_EXEC_FAILURE. A thread that has not called
+// CoInitialize gets CO_E_NOTINITIALIZED.
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                          LPVOID* ppv);
 

@@ -1,5 +1,6 @@
 #include "office/OfficeExporters.h"
 
+#include "ComApartment.h"
 #include "RecordingServer.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ struct Case {
 };
 
 TEST(ExcelExporterTest, CallSequenceAndFailures) {
+    ComApartment apartment;
     const Case cases[] = {
         {"success", [](auto&) {}, 0, Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
         {"no Excel", [](auto& s) { s.FailCreation(REGDB_E_CLASSNOTREG); }, kResultNotConverted, {}},

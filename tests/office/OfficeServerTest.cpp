@@ -1,5 +1,6 @@
 // The office servers themselves, driven through the automation runtime as the exporters drive
 // them, on real LibreOffice.
+#include "ComApartment.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "platform/OleDispatchDriver.h"
@@ -28,7 +29,12 @@ HRESULT StatusOf(const std::function<void()>& call) {
     }
 }
 
-TEST(OfficeServer, WordAnswersAsWordAndEndsWithItsApplicationObject) {
+// Every test runs in an apartment, as every job does.
+class OfficeServer : public ::testing::Test {
+    ComApartment apartment;
+};
+
+TEST_F(OfficeServer, WordAnswersAsWordAndEndsWithItsApplicationObject) {
     ScopedTempDir dir;
     fs::copy_file(fs::path(PAGECAST_FIXTURES) / "report.docx", dir.path() / "report.docx");
     {
@@ -83,7 +89,7 @@ TEST(OfficeServer, WordAnswersAsWordAndEndsWithItsApplicationObject) {
     EXPECT_TRUE(OurOfficeProcesses().empty());
 }
 
-TEST(OfficeServer, CallsAfterQuitFailAsToAServerThatHasGone) {
+TEST_F(OfficeServer, CallsAfterQuitFailAsToAServerThatHasGone) {
     COleDispatchDriver excel;
     ASSERT_TRUE(excel.CreateDispatch(L"Excel.Application"));
     excel.InvokeHelper(0x12E, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr);

@@ -1,5 +1,6 @@
 #include "office/OfficeExporters.h"
 
+#include "ComApartment.h"
 #include "RecordingServer.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ struct Case {
 };
 
 TEST(PptExporterTest, CallSequenceAndFailures) {
+    ComApartment apartment;
     const Case cases[] = {
         {"success", [](auto&) {}, 0, Join({kStart, kOpen, kSaveAs, kClose, kQuit})},
         {"no PowerPoint",

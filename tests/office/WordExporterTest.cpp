@@ -1,5 +1,6 @@
 #include "office/OfficeExporters.h"
 
+#include "ComApartment.h"
 #include "RecordingServer.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
@@ -34,6 +35,7 @@ protected:
                 L"&BOOL:0, &BOOL:0]"};
     }
 
+    ComApartment apartment;
     ScopedTempDir dir;
     RecordingServer word{L"Word.Application"};
     const Lines start = {L"create", L"app put 0x5E [I4:0]", L"app put 0x17 [BOOL:0]",

@@ -1,13 +1,20 @@
 #include "platform/OleDispatchDriver.h"
 #include "platform/OleVariant.h"
 
+#include "ComApartment.h"
 #include "RecordingServer.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
-TEST(OleDispatchDriverTest, CreationFailsQuietlyForAnUnknownProgId) {
+// Every test runs in an apartment, as every job does.
+class OleDispatchDriverTest : public ::testing::Test {
+    ComApartment apartment;
+};
+
+TEST_F(OleDispatchDriverTest, CreationFailsQuietlyForAnUnknownProgId) {
     COleDispatchDriver driver;
     COleException error(S_OK);
     EXPECT_FALSE(driver.CreateDispatch(L"Nobody.Application", &error));
@@ -15,7 +22,7 @@ TEST(OleDispatchDriverTest, CreationFailsQuietlyForAnUnknownProgId) {
     EXPECT_EQ(driver.m_lpDispatch, nullptr);
 }
 
-TEST(OleDispatchDriverTest, ProgIdIsMatchedWithoutRegardToCase) {
+TEST_F(OleDispatchDriverTest, ProgIdIsMatchedWithoutRegardToCase) {
     RecordingServer server(L"Powerpoint.Application");
     {
         COleDispatchDriver driver;
@@ -24,7 +31,7 @@ TEST(OleDispatchDriverTest, ProgIdIsMatchedWithoutRegardToCase) {
     EXPECT_EQ(server.Log(), (std::vector<std::wstring>{L"create", L"release app"}));
 }
 
-TEST(OleDispatchDriverTest, EachTypeByteSendsItsKindOfValue) {
+TEST_F(OleDispatchDriverTest, EachTypeByteSendsItsKindOfValue) {
     RecordingServer server(L"Test.Application");
     {
         COleDispatchDriver driver;
@@ -52,7 +59,7 @@ TEST(OleDispatchDriverTest, EachTypeByteSendsItsKindOfValue) {
     EXPECT_EQ(server.Log(), expected);
 }
 
-TEST(OleDispatchDriverTest, ReturnedObjectBelongsToTheCaller) {
+TEST_F(OleDispatchDriverTest, ReturnedObjectBelongsToTheCaller) {
     RecordingServer server(L"Test.Application");
     server.Returns(L"app", 0x20, L"child");
     COleDispatchDriver app;
@@ -69,7 +76,7 @@ TEST(OleDispatchDriverTest, ReturnedObjectBelongsToTheCaller) {
     EXPECT_EQ(server.LiveObjects(), 0);
 }
 
-TEST(OleDispatchDriverTest, FailuresThrowTheFrameworksExceptions) {
+TEST_F(OleDispatchDriverTest, FailuresThrowTheFrameworksExceptions) {
     RecordingServer server(L"Test.Application");
     server.Fails(L"app", 1, DISP_E_EXCEPTION);
     server.Fails(L"app", 2, DISP_E_BADPARAMCOUNT);
@@ -89,12 +96,36 @@ TEST(OleDispatchDriverTest, FailuresThrowTheFrameworksExceptions) {
     }
 }
 
-TEST(OleDispatchDriverTest, EmptyDriverDoesNothingAndLeavesTheSlot) {
+TEST_F(OleDispatchDriverTest, EmptyDriverDoesNothingAndLeavesTheSlot) {
     COleDispatchDriver empty;
     auto* untouched = reinterpret_cast<LPDISPATCH>(0x1234);
     LPDISPATCH slot = untouched;
     empty.InvokeHelper(6, DISPATCH_PROPERTYGET, VT_DISPATCH, &slot, nullptr);
     EXPECT_EQ(slot, untouched);
+}
+
+TEST(ComApartment, CreationBeforeEnteringAnApartmentFailsAsCom) {
+    RecordingServer server(L"Test.Application");
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(L"Test.Application", &clsid), S_OK);
+    for (int entered : {0, 1, 0}) {
+        // Never entered, entered, then left again.
+        std::optional<ComApartment> apartment;
+        if (entered != 0)
+            apartment.emplace();
+        LPVOID created = nullptr;
+        const HRESULT expected = entered != 0 ? S_OK : CO_E_NOTINITIALIZED;
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, &created), expected);
+        if (created != nullptr)
+            static_cast<IDispatch*>(created)->Release();
+        COleDispatchDriver driver;
+        COleException error(S_OK);
+        EXPECT_EQ(driver.CreateDispatch(L"Test.Application", &error), entered != 0);
+        EXPECT_EQ(error.m_sc, expected);
+    }
+    EXPECT_EQ(server.LiveObjects(), 0);
+    EXPECT_EQ(server.Log(),
+              (std::vector<std::wstring>{L"create", L"release app", L"create", L"release app"}));
 }
 
 } // namespace

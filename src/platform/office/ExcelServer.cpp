@@ -4,11 +4,13 @@
 namespace platform::office {
 namespace {
 
-// Excel opens its own formats and the open spreadsheet formats; a text or CSV import is not a
-// workbook here.
+// Excel opens its own formats, the open spreadsheet formats, and HTML tables, CSV and text,
+// which "export to Excel" files often are.
 bool IsExcelFamily(const std::u16string& filter) {
     return filter.find(u"Excel") != std::u16string::npos || filter == u"Calc Office Open XML" ||
-           filter == u"calc8" || filter == u"StarOffice XML (Calc)";
+           filter == u"calc8" || filter == u"StarOffice XML (Calc)" ||
+           filter == u"calc_HTML_WebQuery" || filter == u"HTML (StarCalc)" ||
+           filter == u"Text - txt - csv (StarCalc)";
 }
 
 const OfficeServerDescription kExcel = {

@@ -2,6 +2,7 @@
 
 #include "platform/Trace.h"
 #include "platform/office/FontTable.h"
+#include "platform/office/Leftovers.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -47,6 +49,8 @@ std::string PipeName() {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
+    // Its control pipe, and whatever else it creates for us, is for our user alone.
+    ::umask(077);
     ::execve(kLibreOfficeProgram, argv, envp);
     ::_exit(127);
 }
@@ -78,7 +82,10 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     }
     if (profileUrl.empty())
         return false;
+    static std::once_flag cleared;
+    std::call_once(cleared, ClearDeadControlPipes);
     const std::string pipe = PipeName();
+    m_pipePath = ControlPipePath(pipe);
     m_connectionUrl = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
     std::vector<std::string> arguments = {
         kLibreOfficeProgram,
@@ -109,6 +116,7 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     envp.push_back(nullptr);
 
     const pid_t parent = ::getpid();
+    std::lock_guard lock(m_mutex);
     const pid_t pid = ::fork();
     if (pid < 0) {
         Trace("LibreOffice cannot be started: %s", std::strerror(errno));
@@ -120,7 +128,30 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
     return true;
 }
 
+void LibreOfficeProcess::Kill() {
+    std::lock_guard lock(m_mutex);
+    if (m_pid > 0)
+        ::kill(m_pid, SIGKILL);
+}
+
+void LibreOfficeProcess::KillAndReap() {
+    std::lock_guard lock(m_mutex);
+    if (m_pid < 0)
+        return;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    Reaped();
+}
+
+void LibreOfficeProcess::Reaped() {
+    RemoveControlPipe(m_pipePath);
+}
+
 bool LibreOfficeProcess::HasExited(int* exitStatus) {
+    std::lock_guard lock(m_mutex);
     if (m_pid < 0)
         return true;
     int status = 0;
@@ -131,6 +162,7 @@ bool LibreOfficeProcess::HasExited(int* exitStatus) {
         *exitStatus = reaped == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     TraceEnd(reaped == m_pid, status);
     m_pid = -1;
+    Reaped();
     return true;
 }
 
@@ -138,6 +170,7 @@ void LibreOfficeProcess::WaitOrKill(std::chrono::milliseconds grace) {
     const auto deadline = std::chrono::steady_clock::now() + grace;
     while (!HasExited()) {
         if (std::chrono::steady_clock::now() >= deadline) {
+            std::lock_guard lock(m_mutex);
             ::kill(m_pid, SIGKILL);
             int status = 0;
             pid_t reaped;
@@ -145,6 +178,7 @@ void LibreOfficeProcess::WaitOrKill(std::chrono::milliseconds grace) {
             }
             TraceEnd(reaped == m_pid, status);
             m_pid = -1;
+            Reaped();
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

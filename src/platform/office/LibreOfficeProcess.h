@@ -1,10 +1,12 @@
 // One soffice.bin process of our own, listening for a UNO connection on a private pipe.
 #pragma once
 
+#include "platform/Termination.h"
 #include "platform/office/LibreOfficeConfinement.h"
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 
@@ -30,11 +32,21 @@ public:
     bool HasExited(int* exitStatus = nullptr);
     // Waits up to the grace time for the process to end by itself, then kills it; always reaps.
     void WaitOrKill(std::chrono::milliseconds grace);
+    // Kills the process at once, from any thread; its owner still reaps it.
+    void Kill();
 
 private:
+    // After the process has ended: its control pipe, if it could not remove it itself.
+    void Reaped();
+    void KillAndReap();
+
+    std::mutex m_mutex; // m_pid, against a kill from another thread after the process is reaped
     pid_t m_pid = -1;
     std::string m_connectionUrl;
     std::unique_ptr<LibreOfficeConfinement> m_confinement;
+    std::string m_pipePath;
+    // Told to end, the process takes its LibreOffice with it.
+    platform::TerminationCleanup m_onTermination{[this] { KillAndReap(); }};
 };
 
 // Where LibreOffice's program lives; LibreOffice is not installed when it is missing.

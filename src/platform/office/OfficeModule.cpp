@@ -1,6 +1,13 @@
 // The entry of the office servers' module, which the automation runtime loads on first use.
 #include "platform/ComObjects.h"
+#include "platform/Termination.h"
 #include "platform/office/OfficeObjects.h"
+
+// The module's cleanups join the program's, which run when the process is told to end.
+extern "C" __attribute__((visibility("default"))) void
+DllUseTerminationRegistry(const platform::TerminationRegistry* registry) {
+    platform::UseTerminationRegistry(registry);
+}
 
 extern "C" __attribute__((visibility("default"))) HRESULT
 DllCreateAutomationObject(LPCWSTR progId, IDispatch** created) {

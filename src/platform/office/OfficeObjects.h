@@ -32,25 +32,21 @@ protected:
     void Quit();
 };
 
-// An opened document: closed in LibreOffice when the application closes it or quits.
+// An opened document: LibreOffice has already written its PDF into a private file of the
+// session, which save-as copies out and close removes.
 class DocumentObject : public SessionObject {
 public:
-    DocumentObject(std::shared_ptr<UnoSession> session,
-                   css::uno::Reference<css::lang::XComponent> document)
-        : SessionObject(std::move(session)), m_document(std::move(document)) {}
+    DocumentObject(std::shared_ptr<UnoSession> session, std::string exported)
+        : SessionObject(std::move(session)), m_exported(std::move(exported)) {}
 
 protected:
-    void SavePdf(const std::wstring& path, const char* filterName) {
-        Session().StorePdf(m_document, path, filterName);
-    }
-    void Close() {
-        if (m_document.is())
-            Session().Close(m_document);
-        m_document.clear();
-    }
-    bool Open() const { return m_document.is(); }
+    ~DocumentObject() override { Close(); }
+    // Writes the PDF at the path, as the caller would write a file: never through a link, a new
+    // file with the mode the caller's umask gives.
+    void SavePdf(const std::wstring& path);
+    void Close();
 
-    css::uno::Reference<css::lang::XComponent> m_document;
+    std::string m_exported;
 };
 
 HRESULT CreateWordApplication(IDispatch** created);

@@ -20,8 +20,8 @@ void Check(const DispatchArguments& arguments, const MemberArguments& expected) 
 class OfficeDocument final : public DocumentObject {
 public:
     OfficeDocument(const OfficeServerDescription& server, std::shared_ptr<UnoSession> session,
-                   css::uno::Reference<css::lang::XComponent> document)
-        : DocumentObject(std::move(session), std::move(document)), m_server(server) {}
+                   std::string exported)
+        : DocumentObject(std::move(session), std::move(exported)), m_server(server) {}
 
 private:
     void Call(DISPID member, WORD flags, const DispatchArguments& arguments, VARIANT*) override {
@@ -32,7 +32,7 @@ private:
             const std::wstring path = arguments.Text(0);
             if (arguments.Omitted(1) || arguments.Integer(1) != m_server.pdfFormat)
                 throw DispatchError{DISP_E_EXCEPTION, L"only the PDF file format can be saved"};
-            SavePdf(path, m_server.pdfExportFilter);
+            SavePdf(path);
         } else if (member == m_server.close) {
             Check(arguments, m_server.closeArguments);
             Close();
@@ -55,7 +55,8 @@ private:
         if (member != m_server.open || flags != DISPATCH_METHOD)
             NoSuchMember();
         Check(arguments, m_server.openArguments);
-        auto document = Session().Load(arguments.Text(0), m_server.family);
+        auto document =
+            Session().Export(arguments.Text(0), m_server.family, m_server.pdfExportFilter);
         ReturnObject(result, new OfficeDocument(m_server, m_session, std::move(document)));
     }
 

@@ -1,5 +1,8 @@
 #include "platform/office/ProfileSlot.h"
 
+#include "platform/office/Leftovers.h"
+#include "platform/office/ProfileCheck.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -42,24 +45,50 @@ ProfileSlot::ProfileSlot() {
             const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd < 0)
                 continue;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const std::string folder = root + "/profile-" + std::to_string(slot);
+            struct stat st;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 &&
+                st.st_uid == ::geteuid() && CheckProfile(folder) != ProfileState::Foreign) {
                 m_lockFd = fd;
-                m_folder = root + "/profile-" + std::to_string(slot);
+                m_folder = folder;
                 return;
             }
             ::close(fd);
         }
     }
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/pagecast-profile-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) {
-        m_folder = pattern;
-        m_temporary = true;
+    const std::string folder = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+    ClearDeadTemporaryProfiles(folder);
+    std::string pattern = folder + "/" + kTemporaryProfilePrefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return;
+    m_folder = pattern;
+    m_temporary = true;
+    // Held while the profile is in use: a profile whose lock is free was left by a process that
+    // was killed, and the next start removes it.
+    const std::string lock = m_folder + "/" + kTemporaryProfileLock;
+    m_lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd >= 0)
+        ::flock(m_lockFd, LOCK_EX);
+    m_onTermination = std::make_unique<platform::TerminationCleanup>([this] {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    });
+}
+
+bool ProfileSlot::Rebuild() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
+        if (entry.path().filename() == kTemporaryProfileLock)
+            continue;
+        if (!RemoveProfile(entry.path().string()))
+            return false;
     }
+    return !error;
 }
 
 ProfileSlot::~ProfileSlot() {
+    m_onTermination.reset();
     if (m_temporary) {
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);

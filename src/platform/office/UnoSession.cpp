@@ -2,6 +2,10 @@
 
 #include "platform/Trace.h"
 #include "platform/Utf8.h"
+#include "platform/office/FileSniff.h"
+#include "platform/office/MainThreadCall.h"
+#include "platform/office/OdfLinks.h"
+#include "platform/office/ProfileLockdown.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -135,6 +139,14 @@ std::shared_ptr<UnoSession> UnoSession::Start() {
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
     std::shared_ptr<UnoSession> session(new UnoSession);
+    UnoSession* started = session.get();
+    const std::chrono::seconds limit = OfficeTimeLimit();
+    session->m_timeLimit = std::make_unique<TimeLimit>(limit, [started, limit] {
+        Trace("LibreOffice did not end within the office time limit of %lld s: killed",
+              static_cast<long long>(limit.count()));
+        started->m_timedOut = true;
+        started->m_process.Kill();
+    });
     if (session->m_profile.folder().empty() || !session->Connect())
         return nullptr;
     return session;
@@ -156,13 +168,25 @@ bool UnoSession::Connect() {
     try {
         auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
         bool restarted = false;
+        bool rebuilt = false;
         const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
         while (!m_remote.is()) {
             int status = 0;
             if (m_process.HasExited(&status)) {
-                if (status != kExitRestartRequested || restarted || !m_process.Start(profileUrl))
+                // A new profile asks for one restart; a profile it cannot start on (damaged by a
+                // power loss, say) is made anew once, and the same conversion goes on.
+                if (m_timedOut) {
+                    return false; // killed at the time limit: nothing is started again
+                } else if (status == kExitRestartRequested && !restarted) {
+                    restarted = true;
+                } else if (!rebuilt && m_profile.Rebuild()) {
+                    rebuilt = true;
+                    restarted = false;
+                } else {
                     return false;
-                restarted = true;
+                }
+                if (!m_process.Start(profileUrl))
+                    return false;
             }
             try {
                 m_remote.set(resolver->resolve(
@@ -179,7 +203,7 @@ bool UnoSession::Connect() {
         }
         m_desktop = css::frame::Desktop::create(m_remote);
         RecordVersionStarted(m_remote);
-        return true;
+        return LockDownProfile(m_remote);
     } catch (const css::uno::Exception& error) {
         Trace("LibreOffice cannot be reached: %s",
               rtl::OUStringToOString(error.Message, RTL_TEXTENCODING_UTF8).getStr());
@@ -191,46 +215,68 @@ UnoSession::~UnoSession() {
     Terminate();
 }
 
-Reference<css::lang::XComponent> UnoSession::Load(const std::wstring& path,
-                                                  const FilterTest& accepted) {
+std::string UnoSession::Export(const std::wstring& path, const FilterTest& accepted,
+                               const char* filterName) {
     if (!m_desktop.is())
         throw css::lang::DisposedException("LibreOffice has ended", {});
-    const Sequence<css::beans::PropertyValue> properties = Properties({
+    const std::string bytes = platform::ToUtf8(path);
+    if (HasPackageExtension(bytes) && !StartsAsPackage(bytes))
+        throw css::lang::IllegalArgumentException("the document is damaged", {}, 0);
+    const Sequence<css::beans::PropertyValue> loading = Properties({
         Property("Hidden", Any(true)),
         Property("ReadOnly", Any(true)),
         Property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
         Property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
     });
-    Reference<css::lang::XComponent> document =
-        m_desktop->loadComponentFromURL(IncomingUrl(path), "_blank", 0, properties);
-    if (!document.is())
-        throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
-    const rtl::OUString filter = FilterOf(document);
-    if (!accepted(std::u16string(reinterpret_cast<const char16_t*>(filter.getStr()),
-                                 static_cast<std::size_t>(filter.getLength())))) {
-        Close(document);
-        throw css::lang::IllegalArgumentException("the file is not of this application's kind", {},
-                                                  0);
+    // A LibreOffice that can reach no file of ours loads a copy made in its profile.
+    rtl::OUString url = IncomingUrl(path);
+    // The spreadsheet and presentation importers of OpenDocument fetch linked pictures whatever
+    // the profile says: they read a private copy whose outward links are emptied.
+    const std::string copy = m_profile.folder() + "/source-" + std::to_string(m_exports + 1);
+    struct RemoveCopy {
+        const std::string& path;
+        ~RemoveCopy() { std::filesystem::remove(path); }
+    } removeCopy{copy};
+    if (IsOpenDocumentPackage(bytes)) {
+        std::filesystem::copy_file(bytes, copy, std::filesystem::copy_options::overwrite_existing);
+        url = FileUrl(copy);
+        OnMainThread([&] { EmptyOutwardLinks(m_remote, url); });
     }
-    return document;
-}
-
-void UnoSession::StorePdf(const Reference<css::lang::XComponent>& document,
-                          const std::wstring& path, const char* filterName) {
-    Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
-    // LibreOffice writes through a link at the PDF's name: the link goes, and a new file is made.
-    // (A PDF delivered from the exchange folder replaces the link by itself.)
-    const std::string native = platform::ToUtf8(path);
-    struct stat st;
-    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        ::unlink(native.c_str());
-    std::string outgoing;
-    storable->storeToURL(
-        OutgoingUrl(path, outgoing),
+    const std::string exported =
+        m_profile.folder() + "/export-" + std::to_string(++m_exports) + ".pdf";
+    const rtl::OUString exportUrl = FileUrl(exported);
+    const Sequence<css::beans::PropertyValue> storing =
         Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
-                    Property("Overwrite", Any(true))}));
-    if (!outgoing.empty() && !m_exchange->Deliver(outgoing, platform::ToUtf8(path)))
-        throw css::io::IOException("the PDF cannot be put in its place", {});
+                    Property("Overwrite", Any(true))});
+    // Loaded, written and closed in one go on LibreOffice's main thread, as its own conversion
+    // does, so that LibreOffice never turns to a loaded document between calls: building the
+    // side windows of some documents (comments holding pictures) ends a LibreOffice without
+    // user interface files.
+    OnMainThread([&] {
+        Reference<css::lang::XComponent> document =
+            m_desktop->loadComponentFromURL(url, "_blank", 0, loading);
+        if (!document.is())
+            throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
+        const rtl::OUString filter = FilterOf(document);
+        const std::u16string name(reinterpret_cast<const char16_t*>(filter.getStr()),
+                                  static_cast<std::size_t>(filter.getLength()));
+        // The plain-text importers take any bytes; the applications open only what reads as
+        // text.
+        if (!accepted(name) || (IsPlainTextFilter(name) && !LooksLikeText(bytes))) {
+            Close(document);
+            throw css::lang::IllegalArgumentException("the file is not of this application's kind",
+                                                      {}, 0);
+        }
+        try {
+            Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
+                ->storeToURL(exportUrl, storing);
+        } catch (...) {
+            Close(document);
+            throw;
+        }
+        Close(document);
+    });
+    return exported;
 }
 
 rtl::OUString UnoSession::IncomingUrl(const std::wstring& path) {
@@ -239,12 +285,8 @@ rtl::OUString UnoSession::IncomingUrl(const std::wstring& path) {
     return FileUrl(m_exchange->Import(platform::ToUtf8(path)));
 }
 
-rtl::OUString UnoSession::OutgoingUrl(const std::wstring& path, std::string& outgoing) {
-    const rtl::OUString url = FileUrl(path);
-    if (m_exchange == nullptr)
-        return url;
-    outgoing = m_exchange->OutgoingFor(platform::ToUtf8(path));
-    return FileUrl(outgoing);
+void UnoSession::OnMainThread(const std::function<void()>& work) {
+    CallOnMainThread(m_remote, work, [this] { return m_process.HasExited(); });
 }
 
 void UnoSession::Close(const Reference<css::lang::XComponent>& document) {
@@ -266,6 +308,7 @@ void UnoSession::Terminate() {
     m_desktop.clear();
     m_remote.clear();
     m_process.WaitOrKill(kTerminateGrace);
+    m_timeLimit.reset();
 }
 
 } // namespace platform::office

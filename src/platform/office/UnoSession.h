@@ -4,7 +4,9 @@
 #include "platform/office/DocumentExchange.h"
 #include "platform/office/LibreOfficeProcess.h"
 #include "platform/office/ProfileSlot.h"
+#include "platform/office/TimeLimit.h"
 
+#include <atomic>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
@@ -21,20 +23,19 @@ using FilterTest = std::function<bool(const std::u16string& filterName)>;
 
 class UnoSession {
 public:
-    // Starts LibreOffice on a profile of its own and connects to it; null when it cannot.
+    // Starts LibreOffice on a profile of its own and connects to it; null when it cannot. From
+    // here to Terminate, LibreOffice lives no longer than the office time limit.
     static std::shared_ptr<UnoSession> Start();
     ~UnoSession();
     UnoSession(const UnoSession&) = delete;
     UnoSession& operator=(const UnoSession&) = delete;
 
     // Loads the file hidden and read-only, macros never run, links never updated, nobody asked
-    // anything. Throws when it cannot be loaded or is not of the family that the test accepts.
-    css::uno::Reference<css::lang::XComponent> Load(const std::wstring& path,
-                                                    const FilterTest& accepted);
-    // Writes a PDF of the document with the export filter (writer_pdf_Export, ...).
-    void StorePdf(const css::uno::Reference<css::lang::XComponent>& document,
-                  const std::wstring& path, const char* filterName);
-    void Close(const css::uno::Reference<css::lang::XComponent>& document);
+    // anything; writes its PDF with the export filter (writer_pdf_Export, ...) into a private
+    // file of the session, and closes it again. Throws when it cannot be loaded, is not of the
+    // family that the test accepts, or cannot be written. Gives the private file's path.
+    std::string Export(const std::wstring& path, const FilterTest& accepted,
+                       const char* filterName);
     // Ends LibreOffice: asks it to terminate, then kills it if it does not end in time.
     void Terminate();
     bool Running() const { return m_desktop.is(); }
@@ -42,13 +43,19 @@ public:
 private:
     UnoSession() = default;
     bool Connect();
-    // The URL that LibreOffice loads the file from, and where it stores one for the path.
+    // The URL that LibreOffice loads the file from.
     rtl::OUString IncomingUrl(const std::wstring& path);
-    rtl::OUString OutgoingUrl(const std::wstring& path, std::string& outgoing);
+    void Close(const css::uno::Reference<css::lang::XComponent>& document);
+    // Loading and saving run on LibreOffice's main thread, as its own conversion runs them.
+    void OnMainThread(const std::function<void()>& work);
 
     ProfileSlot m_profile;
     std::unique_ptr<DocumentExchange> m_exchange; // while LibreOffice can reach no file of ours
     LibreOfficeProcess m_process;
+    // Kills LibreOffice when it outlives the limit, which fails a pending call.
+    std::unique_ptr<TimeLimit> m_timeLimit;
+    std::atomic<bool> m_timedOut{false};
+    int m_exports = 0;
     css::uno::Reference<css::uno::XComponentContext> m_remote;
     css::uno::Reference<css::frame::XDesktop2> m_desktop;
 };

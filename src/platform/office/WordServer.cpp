@@ -4,11 +4,13 @@
 namespace platform::office {
 namespace {
 
-// Word opens its own formats and the open formats it reads; plain text is not a document here.
+// Word opens its own formats, the open formats it reads, and RTF, HTML and plain text, which
+// "export to Word" files often are.
 bool IsWordFamily(const std::u16string& filter) {
     return filter.find(u"Word") != std::u16string::npos || filter == u"Office Open XML Text" ||
            filter == u"Rich Text Format" || filter == u"writer8" ||
-           filter == u"StarOffice XML (Writer)";
+           filter == u"StarOffice XML (Writer)" || filter == u"HTML" ||
+           filter == u"HTML (StarWriter)" || filter == u"Text" || filter == u"Text (encoded)";
 }
 
 const OfficeServerDescription kWord = {

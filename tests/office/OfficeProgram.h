@@ -1,0 +1,91 @@
+// Running the built program on office documents through real LibreOffice, in a folder of the
+// test's own, and watching the LibreOffice processes it starts.
+#pragma once
+
+#include "RunProgram.h"
+#include "ScopedTempDir.h"
+#include "TestPdf.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+// The LibreOffice processes that a pagecast process started: their pipe names carry its id.
+inline std::vector<pid_t> OfficeProcessesOf(pid_t pagecast) {
+    return ProcessesWithCommandLine("name=pagecast-" + std::to_string(pagecast) + "-");
+}
+
+// True once the pagecast process is connected to its LibreOffice: the private pipe then has an
+// accepted connection beside the listening one.
+inline bool ConnectedToOffice(pid_t pagecast) {
+    std::ifstream sockets("/proc/net/unix");
+    const std::string name = "pagecast-" + std::to_string(pagecast) + "-";
+    int count = 0;
+    for (std::string line; std::getline(sockets, line);)
+        count += line.find(name) != std::string::npos ? 1 : 0;
+    return count >= 2;
+}
+
+inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A copy of the program with its office module in a folder of its own, so that its Temp folder
+// is the test's, and a cache and temporary folder of the test's own for LibreOffice's profiles.
+class OfficeProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        fs::create_directories(bin());
+        fs::copy_file(PAGECAST_EXE, program());
+        fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
+        fs::create_directories(out());
+        fs::create_directories(cache());
+        fs::create_directories(temp());
+    }
+    std::filesystem::path bin() const { return dir.path() / "bin"; }
+    std::filesystem::path program() const { return bin() / "pagecast"; }
+    std::filesystem::path out() const { return dir.path() / "out"; }
+    std::filesystem::path cache() const { return dir.path() / "cache"; }
+    std::filesystem::path temp() const { return dir.path() / "tmp"; }
+    std::filesystem::path profiles() const { return cache() / "pagecast"; }
+    std::filesystem::path Fixture(const std::string& name, const std::string& as = {}) const {
+        const auto copy = dir.path() / (as.empty() ? name : as);
+        if (!std::filesystem::exists(copy))
+            std::filesystem::copy_file(std::filesystem::path(PAGECAST_FIXTURES) / name, copy);
+        return copy;
+    }
+    std::vector<std::string> Command(const std::filesystem::path& source, const char* pdf = "1",
+                                     const char* pictures = "0") const {
+        return {program().string(), source.string(), out().string(), pdf, pictures, "72"};
+    }
+    ProgramEnvironment Environment(std::vector<std::pair<std::string, std::string>> more = {}) {
+        more.emplace_back("XDG_CACHE_HOME", cache().string());
+        more.emplace_back("TMPDIR", temp().string());
+        return {{}, more};
+    }
+    // Runs to the end and checks that nothing of LibreOffice is left behind.
+    ProgramRun Run(const std::vector<std::string>& command, const ProgramEnvironment& environment) {
+        ChildProgram child(command, environment);
+        const pid_t pid = child.pid();
+        ProgramRun run = child.Wait();
+        EXPECT_FALSE(child.TimedOut());
+        EXPECT_TRUE(OfficeProcessesOf(pid).empty()) << "LibreOffice outlived the conversion";
+        return run;
+    }
+    ProgramRun Convert(const std::filesystem::path& source, const char* pdf = "1",
+                       const char* pictures = "0") {
+        return Run(Command(source, pdf, pictures), Environment());
+    }
+
+    ScopedTempDir dir;
+};

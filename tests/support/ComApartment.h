@@ -1,0 +1,12 @@
+// The calling thread in a COM apartment for as long as the object lives, as a job keeps it.
+#pragma once
+
+#include "platform/Com.h"
+
+class ComApartment {
+public:
+    ComApartment() { CoInitialize(nullptr); }
+    ~ComApartment() { CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+};

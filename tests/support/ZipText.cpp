@@ -1,0 +1,65 @@
+#include "ZipText.h"
+
+#include "TestPdf.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+#include <zip.h>
+
+namespace {
+
+struct ZipClose {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to,
+                     bool* changed) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+        *changed = true;
+    }
+    return text;
+}
+
+} // namespace
+
+bool CopyPackageReplacing(const std::string& source, const std::string& target,
+                          const std::string& from, const std::string& to) {
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+    int error = 0;
+    std::unique_ptr<zip_t, ZipClose> archive(zip_open(target.c_str(), 0, &error));
+    if (!archive)
+        return false;
+    bool changed = false;
+    // The replaced parts' texts must outlive the archive until it is written.
+    std::vector<std::unique_ptr<std::string>> parts;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_file_t* file = nullptr;
+        if (zip_stat_index(archive.get(), i, 0, &stat) != 0 ||
+            (file = zip_fopen_index(archive.get(), i, 0)) == nullptr)
+            return false;
+        std::string text(stat.size, '\0');
+        const zip_int64_t read = zip_fread(file, text.data(), stat.size);
+        zip_fclose(file);
+        if (read != static_cast<zip_int64_t>(stat.size))
+            return false;
+        bool partChanged = false;
+        auto part = std::make_unique<std::string>(Replaced(text, from, to, &partChanged));
+        if (!partChanged)
+            continue;
+        zip_source_t* data = zip_source_buffer(archive.get(), part->data(), part->size(), 0);
+        if (data == nullptr || zip_file_replace(archive.get(), i, data, 0) != 0)
+            return false;
+        parts.push_back(std::move(part));
+        changed = true;
+    }
+    zip_t* written = archive.release();
+    if (zip_close(written) != 0) {
+        zip_discard(written);
+        return false;
+    }
+    return changed;
+}

@@ -1,0 +1,9 @@
+// Office documents are zip packages: a copy of one with a text replaced in every part.
+#pragma once
+
+#include <string>
+
+// Copies the package, replacing each occurrence of `from` by `to` in every part; false when the
+// source is not a package or nothing was replaced.
+bool CopyPackageReplacing(const std::string& source, const std::string& target,
+                          const std::string& from, const std::string& to);
