@@ -2,6 +2,7 @@
 
 #include "platform/Com.h"
 #include "platform/ModuleLoader.h"
+#include "platform/OfficeProgIds.h"
 #include "platform/Termination.h"
 
 #include <list>
@@ -15,8 +16,6 @@ namespace {
 constexpr const char* kOfficeModule = "pagecast-office.so";
 constexpr const char* kOfficeModuleEntry = "DllCreateAutomationObject";
 constexpr const char* kOfficeModuleTermination = "DllUseTerminationRegistry";
-const wchar_t* const kOfficeProgIds[] = {L"Word.Application", L"Excel.Application",
-                                         L"Powerpoint.Application"};
 
 using ModuleEntry = HRESULT (*)(LPCWSTR progId, IDispatch** created);
 
@@ -33,7 +32,7 @@ DWORD g_nextCookie = 1;
 void RegisterInstalledServers() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const wchar_t* progId : kOfficeProgIds)
+        for (const wchar_t* progId : platform::kOfficeProgIds)
             g_registrations.push_back({g_nextCookie++, progId, {}});
     });
 }

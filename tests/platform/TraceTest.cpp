@@ -41,7 +41,7 @@ bool MountNamespacesWork() {
     return work;
 }
 
-constexpr const char* kOfficeProgram = "/usr/lib/libreoffice/program/soffice.bin";
+constexpr const char* kOfficeProgram = PAGECAST_LIBREOFFICE_PROGRAM_DIR "/soffice.bin";
 
 struct FailureKind {
     const char* name;
@@ -121,7 +121,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
         {"LibreOffice not installed",
          "report.docx",
          true,
-         "mount -t tmpfs none /usr/lib/libreoffice",
+         "mount -t tmpfs none " PAGECAST_LIBREOFFICE_PROGRAM_DIR "/..",
          ExitStatusOf(kResultNotConverted),
          {"module pagecast-office.so cannot be loaded: ", "libuno",
           "automation object Word.Application cannot be created", "result -1: "},

@@ -219,7 +219,7 @@ TEST_F(ConvertPdfToJpegTest, OfficeDocumentWithHostileNamesAndItsPdfWanted) {
         {"report.docx", "|touch PIPED", 0},
         {"report.docx", DeepFolder(), 0},
         {"r\xff.docx", "out", kResultNotConverted}, // beside out/r.pdf
-        {"report.docx", "o\xe9", kResultNotConverted},
+        {"report.docx", "o\xe9", 0},                // not into o/
     };
     const std::string report = ReadFile(std::string(PAGECAST_FIXTURES) + "/report.docx");
     Write("out/r.pdf", MakeTestPdf(1));

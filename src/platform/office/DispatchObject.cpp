@@ -50,10 +50,6 @@ LONG DispatchArguments::Integer(std::size_t index) const {
     }
 }
 
-bool DispatchArguments::Boolean(std::size_t index) const {
-    return Integer(index) != 0;
-}
-
 HRESULT DispatchObject::QueryInterface(REFIID riid, void** ppvObject) {
     if (ppvObject == nullptr)
         return E_POINTER;

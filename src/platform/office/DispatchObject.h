@@ -29,7 +29,6 @@ public:
     // Reading a value of another type gives DISP_E_TYPEMISMATCH.
     std::wstring Text(std::size_t index) const;
     LONG Integer(std::size_t index) const;
-    bool Boolean(std::size_t index) const;
 
 private:
     const VARIANT& At(std::size_t index) const;

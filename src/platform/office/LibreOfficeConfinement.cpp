@@ -46,7 +46,7 @@ constexpr const char* kHomeReadable[] = {
 };
 constexpr const char* kDevices[] = {"/dev/null", "/dev/zero", "/dev/random", "/dev/urandom"};
 // Run: LibreOffice's programs, and the dynamic loader that the kernel runs for them.
-constexpr const char* kExecutable[] = {"/usr/lib/libreoffice/program",
+constexpr const char* kExecutable[] = {PAGECAST_LIBREOFFICE_PROGRAM_DIR,
                                        "/lib64/ld-linux-x86-64.so.2", "/lib/ld-linux-aarch64.so.1"};
 // The UNO pipe is a socket that LibreOffice makes here.
 constexpr const char* kPipeFolder = "/tmp";

@@ -50,6 +50,6 @@ private:
 };
 
 // Where LibreOffice's program lives; LibreOffice is not installed when it is missing.
-inline constexpr const char* kLibreOfficeProgram = "/usr/lib/libreoffice/program/soffice.bin";
+inline constexpr const char* kLibreOfficeProgram = PAGECAST_LIBREOFFICE_PROGRAM_DIR "/soffice.bin";
 
 } // namespace platform::office

@@ -1,5 +1,6 @@
 // The entry of the office servers' module, which the automation runtime loads on first use.
 #include "platform/ComObjects.h"
+#include "platform/OfficeProgIds.h"
 #include "platform/Termination.h"
 #include "platform/office/OfficeObjects.h"
 
@@ -17,11 +18,11 @@ DllCreateAutomationObject(LPCWSTR progId, IDispatch** created) {
         return E_INVALIDARG;
     *created = nullptr;
     try {
-        if (SameProgId(progId, L"Word.Application"))
+        if (SameProgId(progId, platform::kWordProgId))
             return CreateWordApplication(created);
-        if (SameProgId(progId, L"Excel.Application"))
+        if (SameProgId(progId, platform::kExcelProgId))
             return CreateExcelApplication(created);
-        if (SameProgId(progId, L"Powerpoint.Application"))
+        if (SameProgId(progId, platform::kPowerPointProgId))
             return CreatePowerPointApplication(created);
     } catch (...) {
         return CO_E_SERVER_EXEC_FAILURE;

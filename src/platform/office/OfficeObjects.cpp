@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::office {
@@ -24,8 +25,13 @@ void DocumentObject::SavePdf(const std::wstring& path) {
                             std::istreambuf_iterator<char>());
     if (!pdf && !pdf.eof())
         throw DispatchError{DISP_E_EXCEPTION, L"the PDF cannot be read"};
-    const int fd = ::open(platform::ToUtf8(path).c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // A link at the PDF's name is replaced by the PDF, never written through.
+    const std::string native = platform::ToUtf8(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(native.c_str());
+    const int fd =
+        ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         throw DispatchError{DISP_E_EXCEPTION, L"the PDF cannot be written there"};
     std::size_t written = 0;

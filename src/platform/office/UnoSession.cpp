@@ -51,9 +51,9 @@ constexpr auto kTerminateGrace = std::chrono::seconds(10);
 // LibreOffice's bridge threads may still run is not safe.
 Reference<css::uno::XComponentContext> LocalContext() {
     static auto* context = [] {
-        rtl::Bootstrap::set(
-            rtl::OUString("URE_BOOTSTRAP"),
-            rtl::OUString("vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc"));
+        rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
+                            rtl::OUString("vnd.sun.star.pathname:" PAGECAST_LIBREOFFICE_PROGRAM_DIR
+                                          "/fundamentalrc"));
         return new Reference<css::uno::XComponentContext>(
             cppu::defaultBootstrap_InitialComponentContext());
     }();
@@ -152,6 +152,13 @@ std::shared_ptr<UnoSession> UnoSession::Start() {
     return session;
 }
 
+void UnoSession::PrepareProfile() {
+    m_exchange.reset();
+    m_process.ConfineTo(m_profile.folder());
+    if (m_process.confinement()->confinesFiles())
+        m_exchange = std::make_unique<DocumentExchange>(m_profile.folder() + "/files");
+}
+
 bool UnoSession::Connect() {
     std::string profileUrl;
     try {
@@ -160,9 +167,7 @@ bool UnoSession::Connect() {
     } catch (const css::uno::Exception&) {
         return false;
     }
-    m_process.ConfineTo(m_profile.folder());
-    if (m_process.confinement()->confinesFiles())
-        m_exchange = std::make_unique<DocumentExchange>(m_profile.folder() + "/files");
+    PrepareProfile();
     if (!m_process.Start(profileUrl))
         return false;
     try {
@@ -182,6 +187,7 @@ bool UnoSession::Connect() {
                 } else if (!rebuilt && m_profile.Rebuild()) {
                     rebuilt = true;
                     restarted = false;
+                    PrepareProfile(); // its folders went with the rest
                 } else {
                     return false;
                 }

@@ -43,6 +43,8 @@ public:
 private:
     UnoSession() = default;
     bool Connect();
+    // The confinement and the document exchange of the profile, made anew with its folders.
+    void PrepareProfile();
     // The URL that LibreOffice loads the file from.
     rtl::OUString IncomingUrl(const std::wstring& path);
     void Close(const css::uno::Reference<css::lang::XComponent>& document);

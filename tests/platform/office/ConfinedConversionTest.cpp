@@ -26,7 +26,7 @@ std::string RichTextLinking(const std::string& first, const std::string& second)
 
 // A copy of the program in a folder of its own, so that its Temp folder is the test's, and a
 // document linking a picture from a file outside the job's files and one from 127.0.0.1.
-class ConfinedConversion : public ::testing::Test {
+class ConfinedConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(bin());
@@ -64,7 +64,7 @@ protected:
     LoopbackServer server;
 };
 
-TEST_F(ConfinedConversion, LinkedPicturesAreNeitherReadNorFetchedAndTheTraceSaysSo) {
+TEST_F(ConfinedConversionTest, LinkedPicturesAreNeitherReadNorFetchedAndTheTraceSaysSo) {
     if (platform::LandlockAbi() == 0)
         GTEST_SKIP() << "the kernel offers no Landlock";
     const ProgramRun run = ConvertTraced();
@@ -75,14 +75,14 @@ TEST_F(ConfinedConversion, LinkedPicturesAreNeitherReadNorFetchedAndTheTraceSays
                        "Ghostscript confined by Landlock"});
 }
 
-TEST_F(ConfinedConversion, AKernelWithoutLandlockOrNamespacesConvertsAsBefore) {
+TEST_F(ConfinedConversionTest, AKernelWithoutLandlockOrNamespacesConvertsAsBefore) {
     const ProgramRun run = ConvertTraced({WITHOUT_CONFINEMENT});
     ExpectConverted(run);
     ExpectTraced(run, {"LibreOffice keeps the network", "LibreOffice not confined",
                        "Ghostscript not confined"});
 }
 
-TEST_F(ConfinedConversion, WithoutTheTraceNothingIsSaid) {
+TEST_F(ConfinedConversionTest, WithoutTheTraceNothingIsSaid) {
     WriteFile((dir.path() / "one.pdf").string(), MakeTestPdf(1));
     const ProgramRun run =
         RunProgram({(bin() / "pagecast").string(), (dir.path() / "one.pdf").string(),

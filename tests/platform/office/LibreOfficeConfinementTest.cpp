@@ -50,7 +50,8 @@ css::beans::PropertyValue Property(const char* name, const Any& value) {
 Reference<css::uno::XComponentContext> LocalContext() {
     static auto* context = [] {
         rtl::Bootstrap::set("URE_BOOTSTRAP",
-                            "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc");
+                            "vnd.sun.star.pathname:" PAGECAST_LIBREOFFICE_PROGRAM_DIR
+                            "/fundamentalrc");
         return new Reference<css::uno::XComponentContext>(
             cppu::defaultBootstrap_InitialComponentContext());
     }();
@@ -120,13 +121,13 @@ Outcome ExportLinkingDocument(bool confined) {
     return {server.connections(), PicturesInPdf(ReadFile(pdf))};
 }
 
-TEST(ConfinedLibreOffice, ReachesNoLinkedFileAndNoAddress) {
+TEST(LibreOfficeConfinementTest, ReachesNoLinkedFileAndNoAddress) {
     const Outcome outcome = ExportLinkingDocument(true);
     EXPECT_EQ(outcome.serverConnections, 0);
     EXPECT_EQ(outcome.picturesDrawn, 0U);
 }
 
-TEST(ConfinedLibreOffice, UnconfinedTheSameDocumentDrawsBothPictures) {
+TEST(LibreOfficeConfinementTest, UnconfinedTheSameDocumentDrawsBothPictures) {
     const Outcome outcome = ExportLinkingDocument(false);
     EXPECT_GT(outcome.serverConnections, 0);
     EXPECT_EQ(outcome.picturesDrawn, 2U);

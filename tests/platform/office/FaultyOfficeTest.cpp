@@ -1,6 +1,6 @@
 // A LibreOffice that stops answering, dies or cannot start on its profile, and a pagecast that
 // is ended by a signal: the conversion ends, and nothing is left running or lying about.
-#include "office/OfficeProgram.h"
+#include "platform/office/OfficeProgram.h"
 
 #include <algorithm>
 #include <csignal>
@@ -13,9 +13,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class FaultyOffice : public OfficeProgramTest {};
+class FaultyOfficeTest : public OfficeProgramTest {};
 
-TEST_F(FaultyOffice, AStoppedLibreOfficeIsKilledAtTheTimeLimitAndTheConversionFails) {
+TEST_F(FaultyOfficeTest, AStoppedLibreOfficeIsKilledAtTheTimeLimitAndTheConversionFails) {
     const fs::path source = Fixture("report.docx");
     // A warm profile, so that LibreOffice is well within the limit when it is connected, even on
     // a busy machine.
@@ -47,7 +47,7 @@ TEST_F(FaultyOffice, AStoppedLibreOfficeIsKilledAtTheTimeLimitAndTheConversionFa
     EXPECT_TRUE(fs::is_empty(out()));
 }
 
-TEST_F(FaultyOffice, NoTimeLimitWhenItIsZero) {
+TEST_F(FaultyOfficeTest, NoTimeLimitWhenItIsZero) {
     // A limit of 0 never fires: the conversion simply runs.
     const ProgramRun run =
         Run(Command(Fixture("report.docx")), Environment({{"PAGECAST_OFFICE_TIMEOUT", "0"}}));
@@ -70,7 +70,7 @@ std::vector<fs::path> ControlPipesOf(pid_t pagecast) {
     return pipes;
 }
 
-TEST_F(FaultyOffice, TheControlPipeIsPrivateWhateverTheUmaskAndThePdfFollowsTheUmask) {
+TEST_F(FaultyOfficeTest, TheControlPipeIsPrivateWhateverTheUmaskAndThePdfFollowsTheUmask) {
     ChildProgram child({"/bin/sh", "-c", "umask 000 && exec \"$0\" \"$@\"", program().string(),
                         Fixture("report.docx").string(), out().string(), "1", "0", "72"},
                        Environment());
@@ -112,7 +112,7 @@ struct ProfileDamage {
     std::function<fs::path(const fs::path& profile, const fs::path& elsewhere)> damage;
 };
 
-TEST_F(FaultyOffice, AProfileThatCannotBeUsedIsRebuiltOrPassedOverAndTheConversionSucceeds) {
+TEST_F(FaultyOfficeTest, AProfileThatCannotBeUsedIsRebuiltOrPassedOverAndTheConversionSucceeds) {
     const fs::path source = Fixture("report.docx");
     ASSERT_EQ(Convert(source).exitCode, 0); // a warm profile-0 in the test's cache
     const ProfileDamage damages[] = {
@@ -167,7 +167,7 @@ TEST_F(FaultyOffice, AProfileThatCannotBeUsedIsRebuiltOrPassedOverAndTheConversi
 namespace {
 
 // Every persistent profile held, as by other conversions running: a temporary profile is made.
-class AllProfilesBusy : public OfficeProgramTest {
+class AllProfilesBusyTest : public OfficeProgramTest {
 protected:
     void SetUp() override {
         OfficeProgramTest::SetUp();
@@ -196,7 +196,7 @@ private:
     std::vector<int> m_locks;
 };
 
-TEST_F(AllProfilesBusy, TerminationSignalsEndLibreOfficeAndRemoveWhatTheJobReserved) {
+TEST_F(AllProfilesBusyTest, TerminationSignalsEndLibreOfficeAndRemoveWhatTheJobReserved) {
     const fs::path source = Fixture("report.docx");
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -215,7 +215,7 @@ TEST_F(AllProfilesBusy, TerminationSignalsEndLibreOfficeAndRemoveWhatTheJobReser
     }
 }
 
-TEST_F(AllProfilesBusy, WhatAKilledRunLeftIsClearedAtTheNextStart) {
+TEST_F(AllProfilesBusyTest, WhatAKilledRunLeftIsClearedAtTheNextStart) {
     const fs::path source = Fixture("report.docx");
     ChildProgram child(Command(source), Environment());
     const pid_t killed = child.pid();

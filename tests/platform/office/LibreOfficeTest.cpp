@@ -3,6 +3,7 @@
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "platform/office/OfficeProgram.h"
 
 #include <algorithm>
 #include <csignal>
@@ -20,44 +21,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The LibreOffice processes that a pagecast process started: their pipe names carry its id.
-std::vector<pid_t> OfficeProcessesOf(pid_t pagecast) {
-    return ProcessesWithCommandLine("name=pagecast-" + std::to_string(pagecast) + "-");
-}
-
-// True once the pagecast process is connected to its LibreOffice: the private pipe then has an
-// accepted connection beside the listening one. With a network of its own, LibreOffice's listening
-// socket is listed in its namespace and the accepted one in ours.
-bool ConnectedToOffice(pid_t pagecast) {
-    const std::string name = "pagecast-" + std::to_string(pagecast) + "-";
-    std::vector<std::string> tables = {"/proc/net/unix"};
-    for (pid_t office : OfficeProcessesOf(pagecast))
-        tables.push_back("/proc/" + std::to_string(office) + "/net/unix");
-    std::set<std::string> inodes;
-    for (const std::string& table : tables) {
-        std::ifstream sockets(table);
-        for (std::string line; std::getline(sockets, line);) {
-            std::istringstream fields(line);
-            std::string field, inode;
-            for (int column = 0; column < 7 && fields >> field; ++column)
-                inode = field;
-            if (line.find(name) != std::string::npos)
-                inodes.insert(inode);
-        }
-    }
-    return inodes.size() >= 2;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // A copy of the program with its office module in a folder of its own, so that its Temp folder
 // is the test's.
@@ -108,9 +71,9 @@ void PrintTo(const Document& document, std::ostream* os) {
     *os << document.name;
 }
 
-class EveryKind : public LibreOfficeTest, public ::testing::WithParamInterface<Document> {};
+class EveryKindTest : public LibreOfficeTest, public ::testing::WithParamInterface<Document> {};
 
-TEST_P(EveryKind, ConvertsToPdfAndOnePicturePerPage) {
+TEST_P(EveryKindTest, ConvertsToPdfAndOnePicturePerPage) {
     const Document& document = GetParam();
     const fs::path source = Fixture(document.name);
     const std::string before = ReadFile(source.string());
@@ -131,7 +94,7 @@ TEST_P(EveryKind, ConvertsToPdfAndOnePicturePerPage) {
     EXPECT_TRUE(fs::is_empty(bin() / "Temp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(LibreOffice, EveryKind,
+INSTANTIATE_TEST_SUITE_P(LibreOffice, EveryKindTest,
                          ::testing::Values(Document{"report.docx", "report", 3, false},
                                            Document{"report.doc", "report", 3, false},
                                            Document{"workbook.xlsx", "workbook", 2, false},

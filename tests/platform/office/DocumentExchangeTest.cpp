@@ -14,7 +14,7 @@ using platform::office::DocumentExchange;
 
 namespace {
 
-TEST(DocumentExchange, CopiesGoInUnderTheirOwnNamesAndAreRemovedAfterwards) {
+TEST(DocumentExchangeTest, CopiesGoInUnderTheirOwnNamesAndAreRemovedAfterwards) {
     ScopedTempDir dir;
     WriteFile((dir.path() / "report.docx").string(), "document");
     fs::create_directories(dir.path() / "other");
@@ -36,7 +36,7 @@ TEST(DocumentExchange, CopiesGoInUnderTheirOwnNamesAndAreRemovedAfterwards) {
 }
 
 // Moved within one file system by a rename, or copied to another (/dev/shm is a tmpfs).
-class DeliveredPdf : public ::testing::TestWithParam<bool> {
+class DeliveredPdfTest : public ::testing::TestWithParam<bool> {
 protected:
     fs::path ExchangeFolder() const {
         return GetParam() ? fs::path("/dev/shm") / dir.path().filename() : dir.path() / "files";
@@ -46,7 +46,7 @@ protected:
     ScopedTempDir dir;
 };
 
-TEST_P(DeliveredPdf, ReplacesWhatIsThereAndNeverWritesThroughALink) {
+TEST_P(DeliveredPdfTest, ReplacesWhatIsThereAndNeverWritesThroughALink) {
     if (GetParam() && !fs::is_directory("/dev/shm"))
         GTEST_SKIP() << "no second file system at /dev/shm";
     fs::create_directories(ExchangeFolder());
@@ -73,6 +73,6 @@ TEST_P(DeliveredPdf, ReplacesWhatIsThereAndNeverWritesThroughALink) {
     EXPECT_EQ(ReadFile(victim.string()), "not to be written");
 }
 
-INSTANTIATE_TEST_SUITE_P(SameOrOtherFileSystem, DeliveredPdf, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(SameOrOtherFileSystem, DeliveredPdfTest, ::testing::Bool());
 
 } // namespace

@@ -2,7 +2,7 @@
 // linked content being read or fetched; their embedded pictures are drawn as ever.
 #include "LocalWebServer.h"
 #include "ZipText.h"
-#include "office/OfficeProgram.h"
+#include "platform/office/OfficeProgram.h"
 
 #include <algorithm>
 
@@ -35,10 +35,10 @@ void PrintTo(const LinkingDocument& document, std::ostream* os) {
     *os << document.savedAs;
 }
 
-class LinkedContent : public OfficeProgramTest,
-                      public ::testing::WithParamInterface<LinkingDocument> {};
+class LinkedContentTest : public OfficeProgramTest,
+                          public ::testing::WithParamInterface<LinkingDocument> {};
 
-TEST_P(LinkedContent, IsNeitherReadNorFetchedAndEmbeddedPicturesStillShow) {
+TEST_P(LinkedContentTest, IsNeitherReadNorFetchedAndEmbeddedPicturesStillShow) {
     const LinkingDocument& document = GetParam();
     const fs::path picture = dir.path() / "secret.png";
     WriteFile(picture.string(), RedPicture());
@@ -61,7 +61,7 @@ TEST_P(LinkedContent, IsNeitherReadNorFetchedAndEmbeddedPicturesStillShow) {
     EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFamily, LinkedContent,
+INSTANTIATE_TEST_SUITE_P(EveryFamily, LinkedContentTest,
                          ::testing::Values(LinkingDocument{"linked.docx", "linked.docx"},
                                            LinkingDocument{"linked.odt", "linked-odt.doc"},
                                            LinkingDocument{"linked.xlsx", "linked.xlsx"},

@@ -30,11 +30,11 @@ HRESULT StatusOf(const std::function<void()>& call) {
 }
 
 // Every test runs in an apartment, as every job does.
-class OfficeServer : public ::testing::Test {
+class OfficeServerTest : public ::testing::Test {
     ComApartment apartment;
 };
 
-TEST_F(OfficeServer, WordAnswersAsWordAndEndsWithItsApplicationObject) {
+TEST_F(OfficeServerTest, WordAnswersAsWordAndEndsWithItsApplicationObject) {
     ScopedTempDir dir;
     fs::copy_file(fs::path(PAGECAST_FIXTURES) / "report.docx", dir.path() / "report.docx");
     {
@@ -89,7 +89,7 @@ TEST_F(OfficeServer, WordAnswersAsWordAndEndsWithItsApplicationObject) {
     EXPECT_TRUE(OurOfficeProcesses().empty());
 }
 
-TEST_F(OfficeServer, CallsAfterQuitFailAsToAServerThatHasGone) {
+TEST_F(OfficeServerTest, CallsAfterQuitFailAsToAServerThatHasGone) {
     COleDispatchDriver excel;
     ASSERT_TRUE(excel.CreateDispatch(L"Excel.Application"));
     excel.InvokeHelper(0x12E, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
 #include <thread>
 
 // The LibreOffice processes that a pagecast process started: their pipe names carry its id.
@@ -19,14 +21,26 @@ inline std::vector<pid_t> OfficeProcessesOf(pid_t pagecast) {
 }
 
 // True once the pagecast process is connected to its LibreOffice: the private pipe then has an
-// accepted connection beside the listening one.
+// accepted connection beside the listening one. With a network of its own, LibreOffice's listening
+// socket is listed in its namespace and the accepted one in ours.
 inline bool ConnectedToOffice(pid_t pagecast) {
-    std::ifstream sockets("/proc/net/unix");
     const std::string name = "pagecast-" + std::to_string(pagecast) + "-";
-    int count = 0;
-    for (std::string line; std::getline(sockets, line);)
-        count += line.find(name) != std::string::npos ? 1 : 0;
-    return count >= 2;
+    std::vector<std::string> tables = {"/proc/net/unix"};
+    for (pid_t office : OfficeProcessesOf(pagecast))
+        tables.push_back("/proc/" + std::to_string(office) + "/net/unix");
+    std::set<std::string> inodes;
+    for (const std::string& table : tables) {
+        std::ifstream sockets(table);
+        for (std::string line; std::getline(sockets, line);) {
+            std::istringstream fields(line);
+            std::string field, inode;
+            for (int column = 0; column < 7 && fields >> field; ++column)
+                inode = field;
+            if (line.find(name) != std::string::npos)
+                inodes.insert(inode);
+        }
+    }
+    return inodes.size() >= 2;
 }
 
 inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {

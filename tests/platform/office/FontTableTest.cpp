@@ -36,7 +36,7 @@ std::string TextLines(const fs::path& pdf) {
     return run.standardOutput;
 }
 
-class OfficeFonts : public ::testing::Test {
+class OfficeFontsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const fs::path lib = dir.path() / "lib" / "pagecast";
@@ -80,9 +80,10 @@ void PrintTo(const FontCase& row, std::ostream* os) {
     *os << row.font;
 }
 
-class EachOfficeFont : public OfficeFonts, public ::testing::WithParamInterface<FontCase> {};
+class EachOfficeFontTest : public OfficeFontsTest,
+                           public ::testing::WithParamInterface<FontCase> {};
 
-TEST_P(EachOfficeFont, IsDrawnInTheFaceOfItsOwnFamily) {
+TEST_P(EachOfficeFontTest, IsDrawnInTheFaceOfItsOwnFamily) {
     const FontCase& row = GetParam();
     const std::vector<std::string> fonts = EmbeddedFonts(ConvertToPdf(row.stem));
     ASSERT_EQ(fonts.size(), 1u) << ::testing::PrintToString(fonts);
@@ -115,17 +116,17 @@ const FontCase kOfficeFonts[] = {
     {"courier", "Courier New", "LiberationMono"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Fonts, EachOfficeFont, ::testing::ValuesIn(kOfficeFonts),
+INSTANTIATE_TEST_SUITE_P(Fonts, EachOfficeFontTest, ::testing::ValuesIn(kOfficeFonts),
                          [](const auto& info) { return TestName(info.param.stem); });
 
-TEST_F(OfficeFonts, TheJapaneseAndChineseFacesOfOneFontFileAreToldApart) {
+TEST_F(OfficeFontsTest, TheJapaneseAndChineseFacesOfOneFontFileAreToldApart) {
     // Noto's faces share one font program, which the PDF names after the Japanese face whichever
     // face drew the text: only the count of embedded fonts tells the faces apart.
     const std::vector<std::string> fonts = EmbeddedFonts(ConvertToPdf("japanese-face"));
     EXPECT_EQ(fonts.size(), 2u) << ::testing::PrintToString(fonts);
 }
 
-TEST_F(OfficeFonts, TheCallersOwnFontconfigFileDoesNotReplaceTheTable) {
+TEST_F(OfficeFontsTest, TheCallersOwnFontconfigFileDoesNotReplaceTheTable) {
     WriteFile((dir.path() / "empty.conf").string(), "<fontconfig/>\n");
     const ProgramEnvironment environment{
         {}, {{"FONTCONFIG_FILE", (dir.path() / "empty.conf").string()}}};
@@ -136,7 +137,7 @@ TEST_F(OfficeFonts, TheCallersOwnFontconfigFileDoesNotReplaceTheTable) {
 
 // What the table does not name is matched as the system matches it: the table sees the fonts
 // documents name, never the generic families the system adds to them, which list office fonts.
-TEST(FontTable, LeavesTheFontsItDoesNotNameToTheSystem) {
+TEST(FontTableTest, LeavesTheFontsItDoesNotNameToTheSystem) {
     for (const char* pattern : {"Unnamed Font", "Unnamed Font:lang=zh-cn", "Unnamed Font:lang=ja",
                                 "sans-serif", "serif:lang=zh-cn", "monospace", "sans-serif:bold"}) {
         const ProgramRun system = RunProgram({"/usr/bin/fc-match", pattern});
@@ -160,9 +161,9 @@ void PrintTo(const LinesCase& row, std::ostream* os) {
     *os << row.stem << " against " << row.reference;
 }
 
-class LineBreaks : public OfficeFonts, public ::testing::WithParamInterface<LinesCase> {};
+class LineBreaksTest : public OfficeFontsTest, public ::testing::WithParamInterface<LinesCase> {};
 
-TEST_P(LineBreaks, FollowTheMetricsOfTheFace) {
+TEST_P(LineBreaksTest, FollowTheMetricsOfTheFace) {
     const LinesCase& row = GetParam();
     const std::string text = TextLines(ConvertToPdf(row.stem));
     const std::string reference = TextLines(ConvertToPdf(row.reference));
@@ -173,7 +174,7 @@ TEST_P(LineBreaks, FollowTheMetricsOfTheFace) {
         EXPECT_NE(text, reference);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, LineBreaks,
+INSTANTIATE_TEST_SUITE_P(Fonts, LineBreaksTest,
                          ::testing::Values(LinesCase{"lines-calibri", "lines-carlito", true},
                                            LinesCase{"lines-cambria", "lines-caladea", true},
                                            // the text is long enough for other metrics to show

@@ -1,7 +1,7 @@
 // Each application opens what the real one opens under its extension: its own formats, and the
 // HTML, text and CSV files that "export to Word/Excel" features write; other families, random
 // bytes and empty Office Open XML files are refused.
-#include "office/OfficeProgram.h"
+#include "platform/office/OfficeProgram.h"
 
 #include <algorithm>
 #include <random>
@@ -31,9 +31,10 @@ void PrintTo(const SavedAs& file, std::ostream* os) {
     *os << file.name;
 }
 
-class DocumentFamily : public OfficeProgramTest, public ::testing::WithParamInterface<SavedAs> {};
+class DocumentFamilyTest : public OfficeProgramTest,
+                           public ::testing::WithParamInterface<SavedAs> {};
 
-TEST_P(DocumentFamily, OpensWhatTheApplicationOpens) {
+TEST_P(DocumentFamilyTest, OpensWhatTheApplicationOpens) {
     const SavedAs& file = GetParam();
     const fs::path source = dir.path() / file.name;
     WriteFile(source.string(), file.content);
@@ -43,7 +44,7 @@ TEST_P(DocumentFamily, OpensWhatTheApplicationOpens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SavedAs, DocumentFamily,
+    SavedAs, DocumentFamilyTest,
     ::testing::Values(SavedAs{"html.doc", kHtml, true},
                       SavedAs{"text.doc", "第一行 plain text\r\nline two\r\n", true},
                       SavedAs{"rtf.doc", "{\\rtf1\\ansi Hello\\par}", true},
@@ -65,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-class CommentPicture : public OfficeProgramTest {};
+class CommentPictureTest : public OfficeProgramTest {};
 
-TEST_F(CommentPicture, ADocumentWhoseCommentHoldsAPictureConverts) {
+TEST_F(CommentPictureTest, ADocumentWhoseCommentHoldsAPictureConverts) {
     const ProgramRun run = Convert(Fixture("comment-picture.docx"), "1", "1");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(FileNames(out()), (std::vector<std::string>{"_001.jpg", "comment-picture.pdf"}));
