@@ -1,6 +1,7 @@
 #include "platform/WinBase.h"
 
 #include "platform/ErrnoToLastError.h"
+#include "platform/UniqueFd.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
@@ -17,22 +18,6 @@ BOOL Fail(int error) {
     platform::SetLastErrorFromErrno(error);
     return FALSE;
 }
-
-// Closes a descriptor on every path out of the copy.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool CopyBytes(int from, int to) {
     char buffer[1 << 16];
@@ -58,12 +43,12 @@ bool CopyBytes(int from, int to) {
 // A move to another file system: the copy is made under a new, exclusive name beside the
 // destination and renamed over it, so that nothing already at the destination is written to.
 int CopyIntoPlace(const std::string& from, const std::string& to) {
-    const Descriptor source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const platform::UniqueFd source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (source.get() < 0 || ::fstat(source.get(), &st) != 0)
         return errno;
     std::string name = to + ".XXXXXX";
-    const Descriptor copy(::mkostemp(name.data(), O_CLOEXEC));
+    const platform::UniqueFd copy(::mkostemp(name.data(), O_CLOEXEC));
     if (copy.get() < 0)
         return errno;
     if (::fchmod(copy.get(), st.st_mode & 0777) != 0 || !CopyBytes(source.get(), copy.get()) ||

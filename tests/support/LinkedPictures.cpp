@@ -1,10 +1,6 @@
 #include "LinkedPictures.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -37,48 +33,6 @@ std::string OnePixelBmp(std::uint32_t rgb) {
         PutLittleEndian(bmp, value, size);
     PutLittleEndian(bmp, rgb, 4);
     return bmp;
-}
-
-LoopbackServer::LoopbackServer() {
-    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(m_socket, 8) != 0 ||
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (m_socket >= 0)
-            ::close(m_socket);
-        throw std::runtime_error("no server on 127.0.0.1");
-    }
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] { Serve(); });
-}
-
-LoopbackServer::~LoopbackServer() {
-    m_stop = true;
-    m_thread.join();
-    ::close(m_socket);
-}
-
-void LoopbackServer::Serve() {
-    const std::string body = OnePixelBmp(0xFF0000);
-    const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: image/bmp\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\n\r\n" + body;
-    while (!m_stop) {
-        pollfd waiting{m_socket, POLLIN, 0};
-        if (::poll(&waiting, 1, 50) <= 0)
-            continue;
-        const int client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;
-        ++m_connections;
-        char request[4096];
-        if (::recv(client, request, sizeof(request), 0) >= 0)
-            ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
-        ::close(client);
-    }
 }
 
 std::string LinkingDocument(const std::string& firstUrl, const std::string& secondUrl) {

@@ -1,5 +1,6 @@
 #include "platform/office/DocumentExchange.h"
 
+#include "platform/UniqueFd.h"
 #include "platform/office/PrivateFolder.h"
 
 #include <cerrno>
@@ -15,21 +16,6 @@ std::string NameOf(const std::string& path) {
     const std::size_t separator = path.rfind('/');
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool CopyContent(int from, int to) {
     struct stat st;
@@ -76,8 +62,8 @@ std::string DocumentExchange::Import(const std::string& path) {
     if (copy.empty())
         return {};
     // Non-blocking, so that a pipe named as the source cannot hold us up.
-    const FileDescriptor from(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    const FileDescriptor to(
+    const platform::UniqueFd from(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const platform::UniqueFd to(
         ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (from.get() < 0 || to.get() < 0 || !CopyContent(from.get(), to.get()))
         return {};
@@ -94,8 +80,8 @@ bool DocumentExchange::Deliver(const std::string& written, const std::string& pa
         return true;
     if (errno != EXDEV)
         return false;
-    const FileDescriptor from(::open(written.c_str(), O_RDONLY | O_CLOEXEC));
-    const FileDescriptor to(
+    const platform::UniqueFd from(::open(written.c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::UniqueFd to(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
     const bool copied = from.get() >= 0 && to.get() >= 0 && CopyContent(from.get(), to.get());
     ::unlink(written.c_str());

@@ -3,6 +3,7 @@
 // reaching neither; on a kernel without the means to confine, it converts all the same. The
 // trace says which confinement was on.
 #include "LinkedPictures.h"
+#include "LocalWebServer.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
@@ -34,10 +35,8 @@ protected:
         fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
         fs::create_directories(out());
         WriteFile(picture().string(), OnePixelBmp(0x0000FF));
-        WriteFile(
-            source().string(),
-            RichTextLinking("file://" + picture().string(),
-                            "http://127.0.0.1:" + std::to_string(server.port()) + "/red.bmp"));
+        WriteFile(source().string(),
+                  RichTextLinking("file://" + picture().string(), server.Url() + "red.bmp"));
     }
     fs::path bin() const { return dir.path() / "bin"; }
     fs::path out() const { return dir.path() / "out"; }
@@ -61,7 +60,7 @@ protected:
     }
 
     ScopedTempDir dir;
-    LoopbackServer server;
+    LocalWebServer server{OnePixelBmp(0xFF0000)};
 };
 
 TEST_F(ConfinedConversionTest, LinkedPicturesAreNeitherReadNorFetchedAndTheTraceSaysSo) {
@@ -70,7 +69,7 @@ TEST_F(ConfinedConversionTest, LinkedPicturesAreNeitherReadNorFetchedAndTheTrace
     const ProgramRun run = ConvertTraced();
     ExpectConverted(run);
     EXPECT_EQ(PicturesInPdf(ReadFile((out() / "linking.pdf").string())), 0U);
-    EXPECT_EQ(server.connections(), 0);
+    EXPECT_TRUE(server.Requests().empty()) << "no request reached the server";
     ExpectTraced(run, {"LibreOffice has no network", "LibreOffice confined by Landlock",
                        "Ghostscript confined by Landlock"});
 }

@@ -4,6 +4,7 @@
 // one on a server on 127.0.0.1; unconfined, the same LibreOffice draws both, which shows that the
 // test would see the fault.
 #include "LinkedPictures.h"
+#include "LocalWebServer.h"
 #include "ScopedTempDir.h"
 
 #include "platform/office/LibreOfficeProcess.h"
@@ -94,11 +95,10 @@ Outcome ExportLinkingDocument(bool confined) {
     fs::create_directories(profile);
     const fs::path outside = dir.path() / "outside.bmp";
     std::ofstream(outside, std::ios::binary) << OnePixelBmp(0x0000FF);
-    LoopbackServer server;
+    LocalWebServer server{OnePixelBmp(0xFF0000)};
     const fs::path document = profile / "linking.fodt";
     std::ofstream(document) << LinkingDocument("file://" + outside.string(),
-                                               "http://127.0.0.1:" + std::to_string(server.port()) +
-                                                   "/picture.bmp");
+                                               server.Url() + "picture.bmp");
     const fs::path pdf = profile / "linking.pdf";
 
     LibreOfficeProcess process;
@@ -118,7 +118,7 @@ Outcome ExportLinkingDocument(bool confined) {
     Reference<css::util::XCloseable>(loaded, css::uno::UNO_QUERY_THROW)->close(true);
     desktop->terminate();
     process.WaitOrKill(10s);
-    return {server.connections(), PicturesInPdf(ReadFile(pdf))};
+    return {static_cast<int>(server.Requests().size()), PicturesInPdf(ReadFile(pdf))};
 }
 
 TEST(LibreOfficeConfinementTest, ReachesNoLinkedFileAndNoAddress) {
