@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +59,9 @@ void ConfineGhostscriptTo(LPCWSTR pdfPath, LPCWSTR outputPrefix, LPCWSTR renderF
     }
     for (const char* path : kGhostscriptReadable)
         ruleset.AllowRead(path);
+    // The process's own entries (its threads, its memory map), which the C++ runtime's checkers
+    // read on the way out; nothing of another process.
+    ruleset.AllowRead("/proc/" + std::to_string(::getpid()));
     ruleset.AllowRead(platform::ToUtf8(pdfPath != nullptr ? pdfPath : L""));
     ruleset.AllowWrite(
         FolderOfPrefix(platform::ToUtf8(outputPrefix != nullptr ? outputPrefix : L"")));
