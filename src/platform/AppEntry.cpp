@@ -13,3 +13,13 @@ int main(int argc, char** argv) {
     app->InitInstance();
     return app->ExitInstance();
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Built with AddressSanitizer (scripts/sanitize.sh): a command-line run confines its rasterising
+// thread with Landlock, after which the leak checker may no longer stop the process's other
+// threads, and would report on stopping them instead. The program's runs are checked for memory
+// errors; its leaks are checked in the tests' own processes.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
