@@ -1,6 +1,7 @@
 #include "platform/ConfinementTrace.h"
 
-#include <cstdlib>
+#include "platform/Trace.h"
+
 #include <cstring>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -8,11 +9,8 @@
 namespace platform {
 
 bool ConfinementTraced() {
-    static const bool traced = [] {
-        const char* trace = std::getenv("PAGECAST_TRACE");
-        return trace != nullptr && std::strcmp(trace, "1") == 0;
-    }();
-    return traced;
+    // The same reading of PAGECAST_TRACE as every other trace line's.
+    return TraceEnabled();
 }
 
 void TraceConfinement(const char* text, bool traced) {

@@ -1,4 +1,4 @@
-// One line on standard error about which confinement is on, when PAGECAST_TRACE=1 asks for it.
+// One line on standard error about which confinement is on, when PAGECAST_TRACE asks for it.
 #pragma once
 
 namespace platform {

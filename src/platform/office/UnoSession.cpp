@@ -28,7 +28,6 @@
 #include <filesystem>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
