@@ -116,7 +116,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          {},
          ExitStatusOf(kResultNotConverted),
          {"automation call failed: member ", "(method), HRESULT 0x80020009, LibreOffice says: ",
-          "LibreOffice ended with exit status 0", "result -1: "},
+          "LibreOffice has agreed to end, and finishes on its own", "result -1: "},
          false},
         {"LibreOffice not installed",
          "report.docx",

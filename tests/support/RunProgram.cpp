@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -173,6 +174,38 @@ std::vector<pid_t> ProcessesWithCommandLine(const std::string& text) {
         ::close(fd);
         std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
         if (commandLine.find(text) != std::string::npos)
+            found.push_back(pid);
+    }
+    ::closedir(proc);
+    return found;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return found;
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        // "pid (name) state ppid ...": the name may hold anything, so the fields after its last
+        // parenthesis are read. A process that ends meanwhile reads as nothing.
+        char buffer[512];
+        const int fd =
+            ::open((std::string("/proc/") + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        const std::string stat(buffer, static_cast<std::size_t>(n));
+        const std::size_t name = stat.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (name != std::string::npos &&
+            std::sscanf(stat.c_str() + name + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
             found.push_back(pid);
     }
     ::closedir(proc);

@@ -53,3 +53,5 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
 
 // Processes whose command line contains the text, other than the test itself.
 std::vector<pid_t> ProcessesWithCommandLine(const std::string& text);
+// The processes whose parent is the process.
+std::vector<pid_t> ChildrenOf(pid_t parent);

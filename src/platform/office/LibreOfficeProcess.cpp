@@ -3,6 +3,7 @@
 #include "platform/Trace.h"
 #include "platform/office/FontTable.h"
 #include "platform/office/Leftovers.h"
+#include "platform/office/OfficeKeeper.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,15 +30,21 @@ std::string PipeName() {
            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
+struct ExecContext {
+    char* const* argv;
+    char* const* envp;
+    const LibreOfficeConfinement* confinement;
+};
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecLibreOffice(pid_t parent, char* const* argv, char* const* envp,
-                                  const LibreOfficeConfinement* confinement) {
-    // LibreOffice must not outlive us, however we end.
+void ExecLibreOffice(pid_t keeper, const void* context) {
+    const auto& launch = *static_cast<const ExecContext*>(context);
+    // LibreOffice must not outlive its keeper, however that ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
+    if (::getppid() != keeper)
         ::_exit(127);
-    if (confinement != nullptr)
-        confinement->Enter();
+    if (launch.confinement != nullptr)
+        launch.confinement->Enter();
     // Standard streams of its own: an inherited pipe would stay open after we have ended.
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0)
@@ -51,8 +59,21 @@ std::string PipeName() {
     ::signal(SIGPIPE, SIG_DFL);
     // Its control pipe, and whatever else it creates for us, is for our user alone.
     ::umask(077);
-    ::execve(kLibreOfficeProgram, argv, envp);
+    ::execve(kLibreOfficeProgram, launch.argv, launch.envp);
     ::_exit(127);
+}
+
+// Keepers of processes that were released end by themselves; they are reaped as they do.
+std::mutex g_releasedMutex;
+std::vector<pid_t> g_released;
+
+void ReapReleasedKeepers() {
+    std::lock_guard lock(g_releasedMutex);
+    std::erase_if(g_released, [](pid_t keeper) {
+        int status = 0;
+        const pid_t reaped = ::waitpid(keeper, &status, WNOHANG);
+        return reaped == keeper || (reaped < 0 && errno == ECHILD);
+    });
 }
 
 void TraceEnd(bool reaped, int status) {
@@ -75,7 +96,7 @@ void LibreOfficeProcess::ConfineTo(const std::string& profileFolder) {
     m_confinement = std::make_unique<LibreOfficeConfinement>(profileFolder);
 }
 
-bool LibreOfficeProcess::Start(const std::string& profileUrl) {
+bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
     if (::access(kLibreOfficeProgram, X_OK) != 0) {
         Trace("LibreOffice cannot be started: %s: %s", kLibreOfficeProgram, std::strerror(errno));
         return false;
@@ -84,6 +105,7 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
         return false;
     static std::once_flag cleared;
     std::call_once(cleared, ClearDeadControlPipes);
+    ReapReleasedKeepers();
     const std::string pipe = PipeName();
     m_pipePath = ControlPipePath(pipe);
     m_connectionUrl = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
@@ -115,38 +137,54 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl) {
         envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    const pid_t parent = ::getpid();
+    const ExecContext context{argv.data(), envp.data(), m_confinement.get()};
     std::lock_guard lock(m_mutex);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
+    const KeeperStart started =
+        StartKeeper({ExecLibreOffice, &context}, profileLock, m_pipePath.c_str());
+    if (started.keeper < 0) {
         Trace("LibreOffice cannot be started: %s", std::strerror(errno));
         return false;
     }
-    if (pid == 0)
-        ExecLibreOffice(parent, argv.data(), envp.data(), m_confinement.get());
-    m_pid = pid;
+    m_pid = started.keeper;
+    m_control = started.control;
     return true;
 }
 
 void LibreOfficeProcess::Kill() {
     std::lock_guard lock(m_mutex);
-    if (m_pid > 0)
-        ::kill(m_pid, SIGKILL);
+    if (m_control >= 0)
+        ::shutdown(m_control, SHUT_RDWR);
 }
 
 void LibreOfficeProcess::KillAndReap() {
     std::lock_guard lock(m_mutex);
     if (m_pid < 0)
         return;
-    ::kill(m_pid, SIGKILL);
+    ::shutdown(m_control, SHUT_RDWR);
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
-    m_pid = -1;
     Reaped();
 }
 
+void LibreOfficeProcess::Release(std::chrono::milliseconds grace) {
+    std::lock_guard lock(m_mutex);
+    if (m_pid < 0)
+        return;
+    ReleaseToKeeper(m_control, grace);
+    m_control = -1;
+    {
+        std::lock_guard released(g_releasedMutex);
+        g_released.push_back(m_pid);
+    }
+    m_pid = -1;
+    Trace("LibreOffice has agreed to end, and finishes on its own");
+}
+
 void LibreOfficeProcess::Reaped() {
+    m_pid = -1;
+    ::close(m_control);
+    m_control = -1;
     RemoveControlPipe(m_pipePath);
 }
 
@@ -161,7 +199,6 @@ bool LibreOfficeProcess::HasExited(int* exitStatus) {
     if (exitStatus != nullptr)
         *exitStatus = reaped == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     TraceEnd(reaped == m_pid, status);
-    m_pid = -1;
     Reaped();
     return true;
 }
@@ -171,13 +208,12 @@ void LibreOfficeProcess::WaitOrKill(std::chrono::milliseconds grace) {
     while (!HasExited()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             std::lock_guard lock(m_mutex);
-            ::kill(m_pid, SIGKILL);
+            ::shutdown(m_control, SHUT_RDWR);
             int status = 0;
             pid_t reaped;
             while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
             }
             TraceEnd(reaped == m_pid, status);
-            m_pid = -1;
             Reaped();
             return;
         }

@@ -1,4 +1,5 @@
-// One soffice.bin process of our own, listening for a UNO connection on a private pipe.
+// One soffice.bin process of our own, listening for a UNO connection on a private pipe, under a
+// keeper process of ours (see OfficeKeeper).
 #pragma once
 
 #include "platform/Termination.h"
@@ -24,8 +25,9 @@ public:
     void ConfineTo(const std::string& profileFolder);
     // Null until confined.
     const LibreOfficeConfinement* confinement() const { return m_confinement.get(); }
-    // Starts soffice.bin with the profile at the file URL; false when it cannot be started.
-    bool Start(const std::string& profileUrl);
+    // Starts soffice.bin with the profile at the file URL; false when it cannot be started. Its
+    // keeper holds the profile's lock (`profileLock`, -1 for none) until it has ended.
+    bool Start(const std::string& profileUrl, int profileLock = -1);
     // The UNO connection string that reaches the process.
     const std::string& ConnectionUrl() const { return m_connectionUrl; }
     // True once the process has ended; its exit status, or -1 for a signal, in exitStatus.
@@ -34,6 +36,9 @@ public:
     void WaitOrKill(std::chrono::milliseconds grace);
     // Kills the process at once, from any thread; its owner still reaps it.
     void Kill();
+    // Hands a process that has agreed to end over to its keeper, which lets it finish and kills
+    // it after the grace time; from here on it is no longer ours, and counts as ended.
+    void Release(std::chrono::milliseconds grace);
 
 private:
     // After the process has ended: its control pipe, if it could not remove it itself.
@@ -41,7 +46,8 @@ private:
     void KillAndReap();
 
     std::mutex m_mutex; // m_pid, against a kill from another thread after the process is reaped
-    pid_t m_pid = -1;
+    pid_t m_pid = -1;   // the keeper, which ends as LibreOffice ends
+    int m_control = -1; // the keeper's control: shut down, LibreOffice is killed
     std::string m_connectionUrl;
     std::unique_ptr<LibreOfficeConfinement> m_confinement;
     std::string m_pipePath;

@@ -4,16 +4,25 @@
 #include "platform/office/ProfileCheck.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform::office {
 namespace {
+
+// Longer than an ending LibreOffice may take.
+constexpr auto kEndingWait = kEndingGrace + std::chrono::seconds(5);
+constexpr auto kEndingPoll = std::chrono::milliseconds(5);
 
 std::string CacheFolder() {
     if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache == '/')
@@ -34,28 +43,98 @@ bool MakePrivateFolder(const std::string& folder) {
            ::chmod(folder.c_str(), 0700) == 0;
 }
 
+// The lock file's owner is us, and the profile holds nothing of another user's.
+bool IsOurs(int lockFd, const std::string& folder) {
+    struct stat st;
+    return ::fstat(lockFd, &st) == 0 && st.st_uid == ::geteuid() &&
+           CheckProfile(folder) != ProfileState::Foreign;
+}
+
+// LibreOffice has made the profile: a start on it costs no more than any other.
+bool IsMade(const std::string& folder) {
+    struct stat st;
+    return ::lstat((folder + "/user").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsEnding(int lockFd) {
+    char mark[sizeof kEndingMark] = {};
+    return ::pread(lockFd, mark, sizeof kEndingMark - 1, 0) ==
+               static_cast<ssize_t>(sizeof kEndingMark - 1) &&
+           std::string_view(mark) == kEndingMark;
+}
+
 } // namespace
 
 ProfileSlot::ProfileSlot() {
     const std::string cache = CacheFolder();
     const std::string root = cache.empty() ? std::string() : cache + "/pagecast";
-    if (!root.empty() && MakePrivateFolder(root)) {
-        for (int slot = 0; slot < kPersistentProfiles; ++slot) {
-            const std::string lock = root + "/profile-" + std::to_string(slot) + ".lock";
-            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd < 0)
-                continue;
-            const std::string folder = root + "/profile-" + std::to_string(slot);
-            struct stat st;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 &&
-                st.st_uid == ::geteuid() && CheckProfile(folder) != ProfileState::Foreign) {
-                m_lockFd = fd;
-                m_folder = folder;
-                return;
-            }
-            ::close(fd);
+    if (root.empty() || !MakePrivateFolder(root) || !TakePersistent(root))
+        TakeTemporary();
+}
+
+bool ProfileSlot::TakePersistent(const std::string& root) {
+    struct Slot {
+        int fd = -1;
+        std::string folder;
+    };
+    std::vector<Slot> ending;
+    Slot fresh; // the first free slot whose profile LibreOffice has not made yet
+    const auto take = [&](Slot& slot) {
+        ::ftruncate(slot.fd, 0); // no longer ending
+        m_lockFd = std::exchange(slot.fd, -1);
+        m_folder = slot.folder;
+        for (const Slot& other : ending) {
+            if (other.fd >= 0)
+                ::close(other.fd);
+        }
+        if (fresh.fd >= 0)
+            ::close(fresh.fd);
+        return true;
+    };
+    for (int number = 0; number < kPersistentProfiles; ++number) {
+        const std::string lock = root + "/profile-" + std::to_string(number) + ".lock";
+        Slot slot{::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600),
+                  root + "/profile-" + std::to_string(number)};
+        if (slot.fd < 0)
+            continue;
+        if (::flock(slot.fd, LOCK_EX | LOCK_NB) != 0) {
+            if (IsEnding(slot.fd))
+                ending.push_back(slot);
+            else
+                ::close(slot.fd);
+        } else if (!IsOurs(slot.fd, slot.folder)) {
+            ::close(slot.fd);
+        } else if (IsMade(slot.folder)) {
+            return take(slot);
+        } else if (fresh.fd < 0) {
+            fresh = slot;
+        } else {
+            ::close(slot.fd);
         }
     }
+    // A made profile whose LibreOffice is finishing is worth the wait: it ends within its grace.
+    const auto deadline = std::chrono::steady_clock::now() + kEndingWait;
+    while (!ending.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (auto slot = ending.begin(); slot != ending.end();) {
+            if (::flock(slot->fd, LOCK_EX | LOCK_NB) == 0) {
+                if (IsOurs(slot->fd, slot->folder))
+                    return take(*slot);
+            } else if (IsEnding(slot->fd)) {
+                ++slot;
+                continue;
+            }
+            ::close(slot->fd); // another conversion has it, or it cannot be ours
+            slot = ending.erase(slot);
+        }
+        std::this_thread::sleep_for(kEndingPoll);
+    }
+    for (const Slot& slot : ending)
+        ::close(slot.fd);
+    ending.clear();
+    return fresh.fd >= 0 && take(fresh);
+}
+
+void ProfileSlot::TakeTemporary() {
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
     ClearDeadTemporaryProfiles(folder);
@@ -74,6 +153,11 @@ ProfileSlot::ProfileSlot() {
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     });
+}
+
+void ProfileSlot::MarkEnding() {
+    if (persistent())
+        ::pwrite(m_lockFd, kEndingMark, sizeof kEndingMark - 1, 0);
 }
 
 bool ProfileSlot::Rebuild() {

@@ -6,6 +6,7 @@
 #include "platform/office/MainThreadCall.h"
 #include "platform/office/OdfLinks.h"
 #include "platform/office/ProfileLockdown.h"
+#include "platform/office/ProfileSeed.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -44,7 +45,6 @@ using css::uno::UNO_QUERY_THROW;
 constexpr int kExitRestartRequested = 81;
 constexpr auto kConnectTimeout = std::chrono::seconds(120);
 constexpr auto kConnectPoll = std::chrono::milliseconds(10);
-constexpr auto kTerminateGrace = std::chrono::seconds(10);
 
 // The process's own UNO environment, made once and kept to the end: tearing it down while
 // LibreOffice's bridge threads may still run is not safe.
@@ -152,6 +152,7 @@ std::shared_ptr<UnoSession> UnoSession::Start() {
 }
 
 void UnoSession::PrepareProfile() {
+    SeedNewProfile(m_profile.folder());
     m_exchange.reset();
     m_process.ConfineTo(m_profile.folder());
     if (m_process.confinement()->confinesFiles())
@@ -167,7 +168,7 @@ bool UnoSession::Connect() {
         return false;
     }
     PrepareProfile();
-    if (!m_process.Start(profileUrl))
+    if (!m_process.Start(profileUrl, m_profile.lockFd()))
         return false;
     try {
         auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
@@ -190,7 +191,7 @@ bool UnoSession::Connect() {
                 } else {
                     return false;
                 }
-                if (!m_process.Start(profileUrl))
+                if (!m_process.Start(profileUrl, m_profile.lockFd()))
                     return false;
             }
             try {
@@ -303,16 +304,25 @@ void UnoSession::Close(const Reference<css::lang::XComponent>& document) {
 }
 
 void UnoSession::Terminate() {
+    bool agreed = false;
     if (m_desktop.is()) {
         try {
-            m_desktop->terminate();
+            agreed = m_desktop->terminate();
         } catch (const css::uno::Exception&) {
             // It has gone already, or is going: the wait below settles it.
         }
     }
     m_desktop.clear();
     m_remote.clear();
-    m_process.WaitOrKill(kTerminateGrace);
+    // Nothing of ours needs LibreOffice any more: it finishes writing its profile on its own,
+    // which still holds the profile. A temporary profile is removed with the session, so its
+    // LibreOffice is waited for.
+    if (agreed && m_profile.persistent()) {
+        m_profile.MarkEnding();
+        m_process.Release(kEndingGrace);
+    } else {
+        m_process.WaitOrKill(kEndingGrace);
+    }
     m_timeLimit.reset();
 }
 

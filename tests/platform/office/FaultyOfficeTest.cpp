@@ -220,6 +220,12 @@ TEST_F(AllProfilesBusyTest, WhatAKilledRunLeftIsClearedAtTheNextStart) {
     ChildProgram child(Command(source), Environment());
     const pid_t killed = child.pid();
     ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(killed); }, 120s));
+    // Killed together with the process that keeps its LibreOffice, as when a whole process tree
+    // is ended (a container stopped, say): LibreOffice dies with them, and nobody tidies up.
+    const std::vector<pid_t> keepers = ChildrenOf(killed);
+    ASSERT_FALSE(keepers.empty());
+    for (pid_t keeper : keepers)
+        ::kill(keeper, SIGKILL);
     child.Kill(SIGKILL);
     child.Wait(120s);
     ASSERT_TRUE(WaitFor([&] { return OfficeProcessesOf(killed).empty(); }, 60s));
@@ -231,6 +237,17 @@ TEST_F(AllProfilesBusyTest, WhatAKilledRunLeftIsClearedAtTheNextStart) {
     EXPECT_EQ(Convert(source).exitCode, 0);
     EXPECT_TRUE(TemporaryProfiles().empty());
     EXPECT_TRUE(ControlPipesOf(killed).empty());
+}
+
+TEST_F(AllProfilesBusyTest, AKilledRunsLibreOfficeIsEndedAndTidiedByItsKeeper) {
+    const fs::path source = Fixture("report.docx");
+    ChildProgram child(Command(source), Environment());
+    const pid_t killed = child.pid();
+    ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(killed); }, 120s));
+    child.Kill(SIGKILL);
+    child.Wait(120s);
+    EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(killed).empty(); }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return ControlPipesOf(killed).empty(); }, 30s));
 }
 
 } // namespace

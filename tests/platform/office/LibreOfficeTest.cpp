@@ -3,6 +3,7 @@
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "platform/UniqueFd.h"
 #include "platform/office/OfficeProgram.h"
 
 #include <algorithm>
@@ -45,14 +46,16 @@ protected:
                                      const char* pictures) const {
         return {program().string(), source.string(), out().string(), pdf, pictures, "72"};
     }
-    // Runs to the end and checks that nothing of LibreOffice is left behind.
+    // Runs to the end and checks that LibreOffice, which may still be writing its profile after
+    // the conversion, ends by itself, and never held the caller's output open.
     ProgramRun Convert(const fs::path& source, const char* pdf = "1", const char* pictures = "1",
                        const ProgramEnvironment& environment = {}) {
         ChildProgram child(Command(source, pdf, pictures), environment);
         const pid_t pid = child.pid();
         ProgramRun run = child.Wait();
         EXPECT_FALSE(child.TimedOut());
-        EXPECT_TRUE(OfficeProcessesOf(pid).empty()) << "LibreOffice outlived the conversion";
+        EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(pid).empty(); }, 30s))
+            << "LibreOffice did not end after the conversion";
         EXPECT_FALSE(run.outputHeldOpen) << "LibreOffice kept the caller's output open";
         return run;
     }
@@ -180,18 +183,95 @@ TEST_F(LibreOfficeTest, TwoConversionsAtOnceBothSucceed) {
     EXPECT_EQ(FileNames(second).size(), 4u);
 }
 
-TEST_F(LibreOfficeTest, AFreshProfileRecordsItsFirstStartSoTheSelfTestsRunOnce) {
-    // A brand-new profile: LibreOffice restarts itself once while making it.
+TEST_F(LibreOfficeTest, ABrandNewProfileStartsAsFastAsAWarmOne) {
     const fs::path cache = dir.path() / "cache";
-    const ProgramEnvironment environment{{}, {{"XDG_CACHE_HOME", cache.string()}}};
+    const ProgramEnvironment environment{
+        {}, {{"XDG_CACHE_HOME", cache.string()}, {"PAGECAST_TRACE", "1"}}};
     const fs::path user = cache / "pagecast" / "profile-0" / "user";
-    EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
+    const fs::path selfTests = user / "GraphicsRenderTests.log";
+    const ProgramRun first = Convert(Fixture("report.docx"), "1", "0", environment);
+    EXPECT_EQ(first.exitCode, 0) << first.standardError;
+    EXPECT_EQ(first.standardError.find("LibreOffice ended with exit status 81"), std::string::npos)
+        << "no restart: " << first.standardError;
+    EXPECT_FALSE(fs::exists(selfTests)) << "not even the first start runs the graphics self-tests";
     EXPECT_NE(ReadFile((user / "registrymodifications.xcu").string()).find("ooSetupLastVersion"),
               std::string::npos);
-    const auto selfTests = fs::last_write_time(user / "GraphicsRenderTests.log");
+
+    // A profile that lost the record (made by an older version, say) gets it over UNO: the
+    // self-tests run once more, then no more.
+    std::string settings = ReadFile((user / "registrymodifications.xcu").string());
+    const std::size_t record = settings.find("<item oor:path=\"/org.openoffice.Setup/Product\">");
+    ASSERT_NE(record, std::string::npos);
+    settings.erase(record, settings.find("</item>", record) + 7 - record);
+    WriteFile((user / "registrymodifications.xcu").string(), settings);
     EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
-    EXPECT_EQ(fs::last_write_time(user / "GraphicsRenderTests.log"), selfTests)
-        << "the second start runs no graphics self-tests";
+    ASSERT_TRUE(fs::exists(selfTests));
+    const auto selfTestsRun = fs::last_write_time(selfTests);
+    EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
+    EXPECT_EQ(fs::last_write_time(selfTests), selfTestsRun) << "the self-tests ran again";
+    EXPECT_FALSE(fs::exists(cache / "pagecast" / "profile-1"))
+        << "a conversion right after another waits for its ending LibreOffice's warm profile";
+}
+
+TEST_F(LibreOfficeTest, AProfileStaysHeldUntilItsLibreOfficeHasEnded) {
+    // After the conversion LibreOffice may still be writing its profile: whenever the profile's
+    // lock is free, no LibreOffice of that conversion runs any more, and its settings are whole.
+    const fs::path cache = dir.path() / "cache";
+    const ProgramEnvironment environment{{}, {{"XDG_CACHE_HOME", cache.string()}}};
+    for (const char* document : {"report.docx", "workbook.xlsx", "slides.pptx"}) {
+        SCOPED_TRACE(document);
+        ChildProgram child(Command(Fixture(document), "1", "0"), environment);
+        const pid_t pid = child.pid();
+        ASSERT_EQ(child.Wait().exitCode, 0);
+        const platform::UniqueFd lock(
+            ::open((cache / "pagecast" / "profile-0.lock").c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_GE(lock.get(), 0);
+        ASSERT_TRUE(WaitFor([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0; }, 30s));
+        EXPECT_TRUE(OfficeProcessesOf(pid).empty());
+        const std::string settings = ReadFile(
+            (cache / "pagecast" / "profile-0" / "user" / "registrymodifications.xcu").string());
+        EXPECT_NE(settings.find("</oor:items>"), std::string::npos) << "written whole";
+    }
+}
+
+TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingIsKilledAndItsProfileStillServes) {
+    const fs::path cache = dir.path() / "cache";
+    const ProgramEnvironment environment{{}, {{"XDG_CACHE_HOME", cache.string()}}};
+    ASSERT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
+    const platform::UniqueFd lock(
+        ::open((cache / "pagecast" / "profile-0.lock").c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_GE(lock.get(), 0);
+
+    // LibreOffice is stopped as soon as its profile is marked as ending, that is once it has
+    // agreed to end: it then hangs while ending.
+    ChildProgram child(Command(Fixture("report.docx"), "1", "0"), environment);
+    const pid_t pagecast = child.pid();
+    std::vector<pid_t> office;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            office = OfficeProcessesOf(pagecast);
+            return !office.empty();
+        },
+        60s));
+    const auto ending = [&] {
+        char mark[7] = {};
+        return ::pread(lock.get(), mark, 6, 0) == 6 && std::string(mark) == "ending";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!ending() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    for (pid_t pid : office)
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    EXPECT_EQ(child.Wait().exitCode, 0) << "pagecast does not wait for it";
+
+    EXPECT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), -1) << "the profile stays held meanwhile";
+    EXPECT_FALSE(OfficeProcessesOf(pagecast).empty()) << "it still hangs after pagecast has exited";
+    EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(pagecast).empty(); }, 60s))
+        << "killed once its time to end is over";
+    EXPECT_TRUE(WaitFor([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0; }, 30s));
+    ::flock(lock.get(), LOCK_UN);
+    EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0)
+        << "the profile still serves";
 }
 
 TEST_F(LibreOfficeTest, BusyProfilesGiveWayToATemporaryOneThatIsRemoved) {

@@ -87,13 +87,16 @@ protected:
         more.emplace_back("TMPDIR", temp().string());
         return {{}, more};
     }
-    // Runs to the end and checks that nothing of LibreOffice is left behind.
+    // Runs to the end and checks that LibreOffice, which may still be writing its profile after
+    // the conversion, ends by itself.
     ProgramRun Run(const std::vector<std::string>& command, const ProgramEnvironment& environment) {
         ChildProgram child(command, environment);
         const pid_t pid = child.pid();
         ProgramRun run = child.Wait();
         EXPECT_FALSE(child.TimedOut());
-        EXPECT_TRUE(OfficeProcessesOf(pid).empty()) << "LibreOffice outlived the conversion";
+        EXPECT_TRUE(
+            WaitFor([&] { return OfficeProcessesOf(pid).empty(); }, std::chrono::seconds(30)))
+            << "LibreOffice did not end after the conversion";
         return run;
     }
     ProgramRun Convert(const std::filesystem::path& source, const char* pdf = "1",
