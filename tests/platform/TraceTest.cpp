@@ -8,6 +8,7 @@
 #include "office/OfficeExporters.h"
 #include "raster/ConvertPdfToJpeg.h"
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -39,6 +40,15 @@ bool MountNamespacesWork() {
         RunProgram({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/true"})
             .exitCode == 0;
     return work;
+}
+
+// The file that Ghostscript's library is loaded from.
+std::string GhostscriptLibraryFile() {
+    void* library = ::dlopen(PAGECAST_GHOSTSCRIPT_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
+    Dl_info info{};
+    const bool found =
+        library != nullptr && ::dladdr(::dlsym(library, "gsapi_revision"), &info) != 0;
+    return found && info.dli_fname != nullptr ? info.dli_fname : "";
 }
 
 constexpr const char* kOfficeProgram = PAGECAST_LIBREOFFICE_PROGRAM_DIR "/soffice.bin";
@@ -142,6 +152,13 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          // 3 as the stand-in exits, or 127 where confinement keeps it from running its shell
          {"LibreOffice ended with exit status ",
           "automation object Word.Application cannot be created", "result -1: "},
+         false},
+        {"Ghostscript's library unusable",
+         "damaged.pdf",
+         false,
+         hide + "not-a-program " + GhostscriptLibraryFile(),
+         ExitStatusOf(kResultNoGhostscriptInstance),
+         {"Ghostscript's library cannot be loaded: ", "result 1: "},
          false},
         {"damaged PDF",
          "damaged.pdf",

@@ -44,7 +44,7 @@ using css::uno::UNO_QUERY_THROW;
 // LibreOffice asks for a restart of itself when it has just made a new profile.
 constexpr int kExitRestartRequested = 81;
 constexpr auto kConnectTimeout = std::chrono::seconds(120);
-constexpr auto kConnectPoll = std::chrono::milliseconds(10);
+constexpr auto kConnectPoll = std::chrono::milliseconds(2);
 
 // The process's own UNO environment, made once and kept to the end: tearing it down while
 // LibreOffice's bridge threads may still run is not safe.
