@@ -30,7 +30,7 @@ template <typename Function> bool Find(void* library, const char* name, Function
 // Loaded once and kept: Ghostscript's instances and the program's end rely on it.
 const GhostscriptCalls* Calls() {
     static const GhostscriptCalls* calls = []() -> const GhostscriptCalls* {
-        void* library = ::dlopen(PAGECAST_GHOSTSCRIPT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        void* library = ::dlopen(PAGECAST_GHOSTSCRIPT_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
         if (library == nullptr) {
             platform::Trace("Ghostscript's library cannot be loaded: %s", ::dlerror());
             return nullptr;

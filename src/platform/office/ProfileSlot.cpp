@@ -112,7 +112,10 @@ bool ProfileSlot::TakePersistent(const std::string& root) {
             ::close(slot.fd);
         }
     }
-    // A made profile whose LibreOffice is finishing is worth the wait: it ends within its grace.
+    // A new profile starts as fast as a made one, so the LibreOffice of another one that is still
+    // finishing is only waited for when there is no other; it ends within its grace.
+    if (fresh.fd >= 0)
+        return take(fresh);
     const auto deadline = std::chrono::steady_clock::now() + kEndingWait;
     while (!ending.empty() && std::chrono::steady_clock::now() < deadline) {
         for (auto slot = ending.begin(); slot != ending.end();) {
@@ -130,8 +133,7 @@ bool ProfileSlot::TakePersistent(const std::string& root) {
     }
     for (const Slot& slot : ending)
         ::close(slot.fd);
-    ending.clear();
-    return fresh.fd >= 0 && take(fresh);
+    return false;
 }
 
 void ProfileSlot::TakeTemporary() {

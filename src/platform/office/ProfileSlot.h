@@ -11,8 +11,8 @@ namespace platform::office {
 
 // Takes a free one of a few persistent profiles under the user's cache folder, each held by a file
 // lock for as long as the slot lives, and by its LibreOffice's keeper until that LibreOffice has
-// ended, so that a warm profile is reused: first a free one that exists, then one whose LibreOffice
-// is ending (it is waited for), then a free new one. When none can be had, or the cache folder
+// ended, so that a warm profile is reused: first a free one that exists, then a free new one, then
+// one whose LibreOffice is ending (it is waited for). When none can be had, or the cache folder
 // cannot be used, a fresh profile in the temporary folder is made and removed again when the slot
 // ends. A persistent profile that holds anything of another user is
 // passed over and left as it is; a link in its place, or links in it, are removed first.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <list>
 #include <set>
 #include <sstream>
 #include <sys/file.h>
@@ -189,6 +190,15 @@ TEST_F(LibreOfficeTest, ABrandNewProfileStartsAsFastAsAWarmOne) {
         {}, {{"XDG_CACHE_HOME", cache.string()}, {"PAGECAST_TRACE", "1"}}};
     const fs::path user = cache / "pagecast" / "profile-0" / "user";
     const fs::path selfTests = user / "GraphicsRenderTests.log";
+    // The next conversion takes profile-0 again only once its keeper has let it go; before, it
+    // would take a new profile-1.
+    const auto convertOnProfile0 = [&] {
+        const platform::UniqueFd lock(
+            ::open((cache / "pagecast" / "profile-0.lock").c_str(), O_RDWR | O_CLOEXEC));
+        EXPECT_TRUE(WaitFor([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0; }, 30s));
+        ::flock(lock.get(), LOCK_UN);
+        return Convert(Fixture("report.docx"), "1", "0", environment).exitCode;
+    };
     const ProgramRun first = Convert(Fixture("report.docx"), "1", "0", environment);
     EXPECT_EQ(first.exitCode, 0) << first.standardError;
     EXPECT_EQ(first.standardError.find("LibreOffice ended with exit status 81"), std::string::npos)
@@ -199,18 +209,22 @@ TEST_F(LibreOfficeTest, ABrandNewProfileStartsAsFastAsAWarmOne) {
 
     // A profile that lost the record (made by an older version, say) gets it over UNO: the
     // self-tests run once more, then no more.
+    {
+        const platform::UniqueFd lock(
+            ::open((cache / "pagecast" / "profile-0.lock").c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(WaitFor([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0; }, 30s))
+            << "its LibreOffice has finished writing it";
+    }
     std::string settings = ReadFile((user / "registrymodifications.xcu").string());
     const std::size_t record = settings.find("<item oor:path=\"/org.openoffice.Setup/Product\">");
     ASSERT_NE(record, std::string::npos);
     settings.erase(record, settings.find("</item>", record) + 7 - record);
     WriteFile((user / "registrymodifications.xcu").string(), settings);
-    EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
+    EXPECT_EQ(convertOnProfile0(), 0);
     ASSERT_TRUE(fs::exists(selfTests));
     const auto selfTestsRun = fs::last_write_time(selfTests);
-    EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
+    EXPECT_EQ(convertOnProfile0(), 0);
     EXPECT_EQ(fs::last_write_time(selfTests), selfTestsRun) << "the self-tests ran again";
-    EXPECT_FALSE(fs::exists(cache / "pagecast" / "profile-1"))
-        << "a conversion right after another waits for its ending LibreOffice's warm profile";
 }
 
 TEST_F(LibreOfficeTest, AProfileStaysHeldUntilItsLibreOfficeHasEnded) {
@@ -234,18 +248,30 @@ TEST_F(LibreOfficeTest, AProfileStaysHeldUntilItsLibreOfficeHasEnded) {
     }
 }
 
-TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingIsKilledAndItsProfileStillServes) {
+TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingHoldsItsProfileUntilItIsKilled) {
     const fs::path cache = dir.path() / "cache";
-    const ProgramEnvironment environment{{}, {{"XDG_CACHE_HOME", cache.string()}}};
+    const fs::path temp = dir.path() / "tmp";
+    fs::create_directories(temp);
+    const ProgramEnvironment environment{
+        {}, {{"XDG_CACHE_HOME", cache.string()}, {"TMPDIR", temp.string()}}};
     ASSERT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
+    // The other profiles are busy, and no temporary one can be made: a conversion can only
+    // have profile-0.
+    std::list<platform::UniqueFd> others;
+    for (int slot = 1; slot < 4; ++slot) {
+        const fs::path lock = cache / "pagecast" / ("profile-" + std::to_string(slot) + ".lock");
+        others.emplace_back(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_EQ(::flock(others.back().get(), LOCK_EX | LOCK_NB), 0);
+    }
+    fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_exec);
     const platform::UniqueFd lock(
         ::open((cache / "pagecast" / "profile-0.lock").c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_GE(lock.get(), 0);
 
     // LibreOffice is stopped as soon as its profile is marked as ending, that is once it has
     // agreed to end: it then hangs while ending.
-    ChildProgram child(Command(Fixture("report.docx"), "1", "0"), environment);
-    const pid_t pagecast = child.pid();
+    ChildProgram first(Command(Fixture("report.docx"), "1", "0"), environment);
+    const pid_t pagecast = first.pid();
     std::vector<pid_t> office;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -262,16 +288,18 @@ TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingIsKilledAndItsProfileSti
         std::this_thread::sleep_for(1ms);
     for (pid_t pid : office)
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    EXPECT_EQ(child.Wait().exitCode, 0) << "pagecast does not wait for it";
-
+    EXPECT_EQ(first.Wait().exitCode, 0) << "pagecast does not wait for it";
     EXPECT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), -1) << "the profile stays held meanwhile";
     EXPECT_FALSE(OfficeProcessesOf(pagecast).empty()) << "it still hangs after pagecast has exited";
-    EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(pagecast).empty(); }, 60s))
-        << "killed once its time to end is over";
-    EXPECT_TRUE(WaitFor([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0; }, 30s));
-    ::flock(lock.get(), LOCK_UN);
-    EXPECT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0)
-        << "the profile still serves";
+
+    // The next conversion waits for the profile, which is freed once the hanging LibreOffice is
+    // killed at the end of its time to end, and converts on it.
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun next = Convert(Fixture("report.docx"), "1", "0", environment);
+    EXPECT_EQ(next.exitCode, 0) << next.standardError;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 5s) << "it waited for the profile";
+    EXPECT_TRUE(OfficeProcessesOf(pagecast).empty()) << "the hanging LibreOffice was killed";
+    fs::permissions(temp, fs::perms::owner_all);
 }
 
 TEST_F(LibreOfficeTest, BusyProfilesGiveWayToATemporaryOneThatIsRemoved) {
