@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <poll.h>
 #include <spawn.h>
@@ -152,62 +153,56 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments,
     return child.Wait();
 }
 
-std::vector<pid_t> ProcessesWithCommandLine(const std::string& text) {
+namespace {
+
+// A file of a process's /proc folder, read with plain calls: a process that ends meanwhile fails
+// the read (ESRCH), which a stream buffer would throw. Empty when it cannot be read.
+std::string ProcessFile(const char* pid, const char* name) {
+    std::string content;
+    const int fd = ::open((std::string("/proc/") + pid + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        content.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return content;
+}
+
+// The processes, other than the test itself, of which the test holds.
+std::vector<pid_t> ProcessesWhere(const std::function<bool(const char* pid)>& test) {
     std::vector<pid_t> found;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr)
         return found;
     while (const dirent* entry = ::readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0 || pid == ::getpid())
-            continue;
-        // Read with plain calls: a process that ends meanwhile fails the read (ESRCH), which a
-        // stream buffer would throw.
-        std::string commandLine;
-        const int fd = ::open((std::string("/proc/") + entry->d_name + "/cmdline").c_str(),
-                              O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            commandLine.append(buffer, static_cast<std::size_t>(n));
-        ::close(fd);
-        std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-        if (commandLine.find(text) != std::string::npos)
+        if (pid > 0 && pid != ::getpid() && test(entry->d_name))
             found.push_back(pid);
     }
     ::closedir(proc);
     return found;
 }
 
+} // namespace
+
+std::vector<pid_t> ProcessesWithCommandLine(const std::string& text) {
+    return ProcessesWhere([&](const char* pid) {
+        std::string commandLine = ProcessFile(pid, "cmdline");
+        std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+        return commandLine.find(text) != std::string::npos;
+    });
+}
+
 std::vector<pid_t> ChildrenOf(pid_t parent) {
-    std::vector<pid_t> found;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return found;
-    while (const dirent* entry = ::readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0)
-            continue;
+    return ProcessesWhere([&](const char* pid) {
         // "pid (name) state ppid ...": the name may hold anything, so the fields after its last
-        // parenthesis are read. A process that ends meanwhile reads as nothing.
-        char buffer[512];
-        const int fd =
-            ::open((std::string("/proc/") + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-        ::close(fd);
-        if (n <= 0)
-            continue;
-        const std::string stat(buffer, static_cast<std::size_t>(n));
+        // parenthesis are read.
+        const std::string stat = ProcessFile(pid, "stat");
         const std::size_t name = stat.rfind(')');
         char state = 0;
         int ppid = 0;
-        if (name != std::string::npos &&
-            std::sscanf(stat.c_str() + name + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
-            found.push_back(pid);
-    }
-    ::closedir(proc);
-    return found;
+        return name != std::string::npos &&
+               std::sscanf(stat.c_str() + name + 1, " %c %d", &state, &ppid) == 2 && ppid == parent;
+    });
 }

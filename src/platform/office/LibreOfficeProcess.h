@@ -30,6 +30,8 @@ public:
     bool Start(const std::string& profileUrl, int profileLock = -1);
     // The UNO connection string that reaches the process.
     const std::string& ConnectionUrl() const { return m_connectionUrl; }
+    // Where the pipe's socket appears once the process binds it.
+    const std::string& PipePath() const { return m_pipePath; }
     // True once the process has ended; its exit status, or -1 for a signal, in exitStatus.
     bool HasExited(int* exitStatus = nullptr);
     // Waits up to the grace time for the process to end by itself, then kills it; always reaps.

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -175,6 +176,15 @@ bool UnoSession::Connect() {
         bool restarted = false;
         bool rebuilt = false;
         const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+        const auto waitABit = [&deadline] {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                Trace("LibreOffice did not answer within %lld s",
+                      static_cast<long long>(kConnectTimeout.count()));
+                return false;
+            }
+            std::this_thread::sleep_for(kConnectPoll);
+            return true;
+        };
         while (!m_remote.is()) {
             int status = 0;
             if (m_process.HasExited(&status)) {
@@ -194,17 +204,21 @@ bool UnoSession::Connect() {
                 if (!m_process.Start(profileUrl, m_profile.lockFd()))
                     return false;
             }
+            // Looking for the pipe's socket costs next to nothing; a connection attempt costs
+            // the CPU that a starting LibreOffice needs.
+            struct stat pipe;
+            if (::lstat(m_process.PipePath().c_str(), &pipe) != 0) {
+                if (!waitABit())
+                    return false;
+                continue;
+            }
             try {
                 m_remote.set(resolver->resolve(
                                  rtl::OUString::createFromAscii(m_process.ConnectionUrl().c_str())),
                              UNO_QUERY_THROW);
             } catch (const css::connection::NoConnectException&) {
-                if (std::chrono::steady_clock::now() >= deadline) {
-                    Trace("LibreOffice did not answer within %lld s",
-                          static_cast<long long>(kConnectTimeout.count()));
+                if (!waitABit())
                     return false;
-                }
-                std::this_thread::sleep_for(kConnectPoll);
             }
         }
         m_desktop = css::frame::Desktop::create(m_remote);
