@@ -1,5 +1,6 @@
 #include "platform/TextConversion.h"
 
+#include "platform/LastError.h"
 #include "platform/Utf8.h"
 
 #include <cstring>
@@ -27,6 +28,21 @@ int CopyOut(const std::basic_string<Char>& converted, Char* out, int outSize) {
 }
 
 } // namespace
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR narrow, int narrowLength, LPWSTR wide,
+                        int wideSize) {
+    if ((codePage != CP_ACP && codePage != CP_UTF8) || narrow == nullptr || narrowLength == 0 ||
+        wideSize < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::string_view text = SourceText(narrow, narrowLength);
+    if ((flags & MB_ERR_INVALID_CHARS) != 0 && !platform::IsUtf8(text)) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return 0;
+    }
+    return CopyOut(platform::FromUtf8(text), wide, wideSize);
+}
 
 int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPSTR narrow,
                         int narrowSize, LPCSTR, LPBOOL usedDefaultChar) {

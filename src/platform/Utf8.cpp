@@ -89,6 +89,17 @@ std::wstring FromUtf8(std::string_view bytes) {
     return out;
 }
 
+bool IsUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t c;
+        const std::size_t length = DecodeOne(bytes, i, c);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string NativePath(const wchar_t* path) {
     return ToUtf8(path == nullptr ? L"" : path);
 }

@@ -12,6 +12,8 @@ namespace platform {
 
 std::string ToUtf8(std::wstring_view wide);
 std::wstring FromUtf8(std::string_view bytes);
+// Whether the bytes are well-formed UTF-8: no overlong form, no surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view bytes);
 // A path as the system's calls take it; a null path is empty.
 std::string NativePath(const wchar_t* path);
 

@@ -1,5 +1,7 @@
 #include "raster/GhostscriptArguments.h"
 
+#include "platform/TextConversion.h"
+
 #include <cstdio>
 
 namespace {
@@ -18,38 +20,6 @@ std::string DoublePercents(const std::string& text) {
             doubled += '%';
     }
     return doubled;
-}
-
-// Length of the well-formed UTF-8 sequence at text[i] (no overlong form, no surrogate, nothing
-// past U+10FFFF), or 0.
-std::size_t Utf8SequenceAt(const std::string& text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-            return 0;
-    }
-    return length;
 }
 
 } // namespace
@@ -79,11 +49,7 @@ bool CarriedByGhostscript(const std::string& argument) {
     if (argument.size() > kLongestArgument || argument.find('|') != std::string::npos ||
         argument.find("%pipe") != std::string::npos)
         return false;
-    for (std::size_t i = 0; i < argument.size();) {
-        const std::size_t length = Utf8SequenceAt(argument, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
+    return argument.empty() ||
+           MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, argument.data(),
+                               static_cast<int>(argument.size()), nullptr, 0) > 0;
 }

@@ -53,9 +53,6 @@ void ExecLibreOffice(pid_t keeper, const void* context) {
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::syscall(SYS_close_range, 3U, ~0U, 0U);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
     // Its control pipe, and whatever else it creates for us, is for our user alone.
     ::umask(077);
@@ -160,11 +157,17 @@ void LibreOfficeProcess::KillAndReap() {
     std::lock_guard lock(m_mutex);
     if (m_pid < 0)
         return;
-    ::shutdown(m_control, SHUT_RDWR);
     int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    KillAndWait(status);
     Reaped();
+}
+
+bool LibreOfficeProcess::KillAndWait(int& status) {
+    ::shutdown(m_control, SHUT_RDWR);
+    pid_t reaped;
+    while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return reaped == m_pid;
 }
 
 void LibreOfficeProcess::Release(std::chrono::milliseconds grace) {
@@ -208,12 +211,8 @@ void LibreOfficeProcess::WaitOrKill(std::chrono::milliseconds grace) {
     while (!HasExited()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             std::lock_guard lock(m_mutex);
-            ::shutdown(m_control, SHUT_RDWR);
             int status = 0;
-            pid_t reaped;
-            while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
-            }
-            TraceEnd(reaped == m_pid, status);
+            TraceEnd(KillAndWait(status), status);
             Reaped();
             return;
         }

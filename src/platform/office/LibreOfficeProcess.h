@@ -46,6 +46,9 @@ private:
     // After the process has ended: its control pipe, if it could not remove it itself.
     void Reaped();
     void KillAndReap();
+    // Has the keeper kill the process and waits for the keeper; m_mutex held. False when it could
+    // not be waited for.
+    bool KillAndWait(int& status);
 
     std::mutex m_mutex; // m_pid, against a kill from another thread after the process is reaped
     pid_t m_pid = -1;   // the keeper, which ends as LibreOffice ends

@@ -49,6 +49,8 @@ void RemoveOurSocket(const char* path) {
 [[noreturn]] void RunKeeper(int control, int keptFd, const OfficeLaunch& launch,
                             const char* pipePath) {
     ::setsid();
+    // The program blocks the termination signals in every thread; neither the keeper nor
+    // LibreOffice does.
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -1,9 +1,8 @@
 #include "platform/office/ProfileLockdown.h"
 
-#include <com/sun/star/beans/NamedValue.hpp>
+#include "platform/office/ConfigurationNode.h"
+
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
-#include <com/sun/star/container/XNameReplace.hpp>
-#include <com/sun/star/util/XChangesBatch.hpp>
 
 namespace platform::office {
 namespace {
@@ -35,18 +34,12 @@ bool LockDownProfile(const Reference<css::uno::XComponentContext>& context) {
     try {
         auto provider = css::configuration::theDefaultProvider::get(context);
         for (const Setting& setting : kSettings) {
-            const Any node(css::beans::NamedValue(
-                "nodepath", Any(rtl::OUString::createFromAscii(setting.node))));
-            Reference<css::container::XNameReplace> group(
-                provider->createInstanceWithArguments(
-                    "com.sun.star.configuration.ConfigurationUpdateAccess",
-                    css::uno::Sequence<Any>(&node, 1)),
-                css::uno::UNO_QUERY_THROW);
+            const auto group = OpenForChanges(provider, setting.node);
             const rtl::OUString name = rtl::OUString::createFromAscii(setting.name);
             if (group->getByName(name) == setting.value)
                 continue;
             group->replaceByName(name, setting.value);
-            Reference<css::util::XChangesBatch>(group, css::uno::UNO_QUERY_THROW)->commitChanges();
+            Commit(group);
         }
         return true;
     } catch (const css::uno::Exception&) {

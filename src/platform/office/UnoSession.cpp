@@ -2,18 +2,17 @@
 
 #include "platform/Trace.h"
 #include "platform/Utf8.h"
+#include "platform/office/ConfigurationNode.h"
 #include "platform/office/FileSniff.h"
 #include "platform/office/MainThreadCall.h"
 #include "platform/office/OdfLinks.h"
 #include "platform/office/ProfileLockdown.h"
 #include "platform/office/ProfileSeed.h"
 
-#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
-#include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
@@ -22,7 +21,6 @@
 #include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
-#include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <csignal>
@@ -111,21 +109,15 @@ rtl::OUString FilterOf(const Reference<css::lang::XComponent>& document) {
 // first start with windows would. A profile that cannot record it only stays slow.
 void RecordVersionStarted(const Reference<css::uno::XComponentContext>& context) {
     try {
-        auto provider = css::configuration::theDefaultProvider::get(context);
-        const Any node(css::beans::NamedValue("nodepath",
-                                              Any(rtl::OUString("/org.openoffice.Setup/Product"))));
-        const Sequence<Any> arguments(&node, 1);
-        Reference<css::container::XNameReplace> product(
-            provider->createInstanceWithArguments(
-                "com.sun.star.configuration.ConfigurationUpdateAccess", arguments),
-            UNO_QUERY_THROW);
+        const auto product = OpenForChanges(css::configuration::theDefaultProvider::get(context),
+                                            "/org.openoffice.Setup/Product");
         rtl::OUString version, lastVersion;
         product->getByName("ooSetupVersion") >>= version;
         product->getByName("ooSetupLastVersion") >>= lastVersion;
         if (version.isEmpty() || version == lastVersion)
             return;
         product->replaceByName("ooSetupLastVersion", Any(version));
-        Reference<css::util::XChangesBatch>(product, UNO_QUERY_THROW)->commitChanges();
+        Commit(product);
     } catch (const css::uno::Exception&) {
     }
 }

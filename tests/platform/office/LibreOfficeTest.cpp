@@ -192,11 +192,13 @@ TEST_F(LibreOfficeTest, ABrandNewProfileStartsAsFastAsAWarmOne) {
     const fs::path selfTests = user / "GraphicsRenderTests.log";
     // The next conversion takes profile-0 again only once its keeper has let it go; before, it
     // would take a new profile-1.
-    const auto convertOnProfile0 = [&] {
+    const auto profile0Free = [&] {
         const platform::UniqueFd lock(
             ::open((cache / "pagecast" / "profile-0.lock").c_str(), O_RDWR | O_CLOEXEC));
-        EXPECT_TRUE(WaitFor([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0; }, 30s));
-        ::flock(lock.get(), LOCK_UN);
+        return WaitFor([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0; }, 30s);
+    };
+    const auto convertOnProfile0 = [&] {
+        EXPECT_TRUE(profile0Free());
         return Convert(Fixture("report.docx"), "1", "0", environment).exitCode;
     };
     const ProgramRun first = Convert(Fixture("report.docx"), "1", "0", environment);
@@ -209,12 +211,7 @@ TEST_F(LibreOfficeTest, ABrandNewProfileStartsAsFastAsAWarmOne) {
 
     // A profile that lost the record (made by an older version, say) gets it over UNO: the
     // self-tests run once more, then no more.
-    {
-        const platform::UniqueFd lock(
-            ::open((cache / "pagecast" / "profile-0.lock").c_str(), O_RDWR | O_CLOEXEC));
-        ASSERT_TRUE(WaitFor([&] { return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0; }, 30s))
-            << "its LibreOffice has finished writing it";
-    }
+    ASSERT_TRUE(profile0Free()) << "its LibreOffice has finished writing it";
     std::string settings = ReadFile((user / "registrymodifications.xcu").string());
     const std::size_t record = settings.find("<item oor:path=\"/org.openoffice.Setup/Product\">");
     ASSERT_NE(record, std::string::npos);

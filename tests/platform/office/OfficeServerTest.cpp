@@ -5,11 +5,11 @@
 #include "ScopedTempDir.h"
 #include "platform/OleDispatchDriver.h"
 #include "platform/OleVariant.h"
+#include "platform/office/OfficeProgram.h"
 
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -22,13 +22,7 @@ std::vector<pid_t> OurOfficeProcesses() {
 
 // A LibreOffice that has agreed to end may still be writing its profile for a moment.
 bool OurOfficeProcessesEnd() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!OurOfficeProcesses().empty()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitFor([] { return OurOfficeProcesses().empty(); }, std::chrono::seconds(30));
 }
 
 HRESULT StatusOf(const std::function<void()>& call) {
