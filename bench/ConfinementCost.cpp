@@ -2,10 +2,10 @@
 // each step, in microseconds. Steps that confine a process are timed inside a child of their
 // own, as a confinement cannot be lifted again.
 // Usage: bench_confinement DOCUMENT PDF [RUNS]
-#include "platform/Confinement.h"
-#include "platform/Utf8.h"
-#include "platform/office/DocumentExchange.h"
-#include "platform/office/LibreOfficeConfinement.h"
+#include "platform/ghostscript/Confinement.h"
+#include "platform/kernel/Utf8.h"
+#include "platform/libreoffice/process/DocumentExchange.h"
+#include "platform/libreoffice/process/LibreOfficeConfinement.h"
 
 #include <algorithm>
 #include <chrono>

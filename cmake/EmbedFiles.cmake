@@ -2,7 +2,7 @@
 # cmake -DOUTPUT=out.cpp -DFILES=a,b -DNAMES=a,b -P EmbedFiles.cmake
 string(REPLACE "," ";" FILES "${FILES}")
 string(REPLACE "," ";" NAMES "${NAMES}")
-set(body "#include \"platform/Resources.h\"\n\nnamespace {\n")
+set(body "#include \"platform/user/Resources.h\"\n\nnamespace {\n")
 set(table "")
 list(LENGTH FILES count)
 math(EXPR last "${count} - 1")

@@ -4,6 +4,6 @@
 install(TARGETS pagecast RUNTIME DESTINATION bin)
 # Not GNUInstallDirs' multiarch library folder: the loader looks in ../lib/pagecast exactly.
 install(TARGETS pagecast_office pagecast_window LIBRARY DESTINATION lib/pagecast)
-install(FILES src/platform/office/fonts.conf DESTINATION share/pagecast)
+install(FILES src/platform/libreoffice/process/fonts.conf DESTINATION share/pagecast)
 install(FILES docs/pagecast.1 DESTINATION share/man/man1)
 install(FILES README.md docs/ARCHITECTURE.md DESTINATION share/doc/pagecast)

@@ -4,12 +4,12 @@
 #include "app/WorkingFolders.h"
 #include "job/ConvertDocument.h"
 #include "job/ResultMeaning.h"
-#include "platform/CommCtrl.h"
-#include "platform/CommandLine.h"
-#include "platform/Confinement.h"
-#include "platform/Gdiplus.h"
-#include "platform/Process.h"
-#include "platform/Trace.h"
+#include "platform/ghostscript/Confinement.h"
+#include "platform/kernel/CommandLine.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Trace.h"
+#include "platform/user/CommCtrl.h"
+#include "platform/user/Gdiplus.h"
 #include "ui/PagecastDlg.h"
 
 #include <cwchar>

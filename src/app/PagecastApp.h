@@ -1,7 +1,7 @@
 // The application object.
 #pragma once
 
-#include "platform/WinApp.h"
+#include "platform/framework/WinApp.h"
 
 class CPagecastApp : public CWinApp {
 public:

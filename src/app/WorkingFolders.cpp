@@ -1,9 +1,9 @@
 #include "app/WorkingFolders.h"
 
-#include "platform/FileApi.h"
-#include "platform/Module.h"
-#include "platform/PathSeparator.h"
-#include "platform/TempPath.h"
+#include "platform/kernel/FileApi.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/PathSeparator.h"
+#include "platform/kernel/TempPath.h"
 
 #include <vector>
 

@@ -4,10 +4,10 @@
 #include "job/IntermediatePdf.h"
 #include "job/SourceKind.h"
 #include "office/OfficeExporters.h"
-#include "platform/Com.h"
-#include "platform/FileApi.h"
-#include "platform/Shlwapi.h"
-#include "platform/Termination.h"
+#include "platform/com/Com.h"
+#include "platform/kernel/FileApi.h"
+#include "platform/kernel/Shlwapi.h"
+#include "platform/kernel/Termination.h"
 #include "raster/ConvertPdfToJpeg.h"
 
 #include <cstdint>

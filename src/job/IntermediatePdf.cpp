@@ -1,7 +1,7 @@
 #include "job/IntermediatePdf.h"
 
-#include "platform/FileApi.h"
-#include "platform/Tick.h"
+#include "platform/kernel/FileApi.h"
+#include "platform/kernel/Tick.h"
 
 #include <cwchar>
 

@@ -1,6 +1,6 @@
 #include "job/SourceKind.h"
 
-#include "platform/PathSeparator.h"
+#include "platform/kernel/PathSeparator.h"
 
 #include <array>
 #include <utility>

@@ -1,7 +1,7 @@
 // What the office exporters share: the true, false and omitted arguments, and guarded cleanup.
 #pragma once
 
-#include "platform/OleVariant.h"
+#include "platform/com/OleVariant.h"
 
 // True and false as the 16-bit integers 1 and 0; an omitted optional argument as the error
 // DISP_E_PARAMNOTFOUND.

@@ -1,7 +1,7 @@
 #include "office/OfficeExporters.h"
 
 #include "office/AutomationValues.h"
-#include "platform/OleDispatchDriver.h"
+#include "platform/framework/OleDispatchDriver.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "office/OfficeExporters.h"
 
 #include "office/AutomationValues.h"
-#include "platform/OleDispatchDriver.h"
-#include "platform/Shlwapi.h"
+#include "platform/framework/OleDispatchDriver.h"
+#include "platform/kernel/Shlwapi.h"
 
 namespace {
 

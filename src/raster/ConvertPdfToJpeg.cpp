@@ -1,8 +1,8 @@
 #include "raster/ConvertPdfToJpeg.h"
 
-#include "platform/Confinement.h"
-#include "platform/PathSeparator.h"
-#include "platform/WinBase.h"
+#include "platform/ghostscript/Confinement.h"
+#include "platform/kernel/PathSeparator.h"
+#include "platform/kernel/WinBase.h"
 #include "raster/GhostscriptArguments.h"
 #include "raster/GhostscriptMessages.h"
 #include "raster/RenderFolder.h"

@@ -1,6 +1,6 @@
 #include "raster/GhostscriptArguments.h"
 
-#include "platform/TextConversion.h"
+#include "platform/kernel/TextConversion.h"
 
 #include <cstdio>
 

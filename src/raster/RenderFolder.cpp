@@ -1,11 +1,11 @@
 #include "raster/RenderFolder.h"
 
-#include "platform/FileApi.h"
-#include "platform/PathSeparator.h"
-#include "platform/Shlwapi.h"
-#include "platform/TempPath.h"
-#include "platform/Tick.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/FileApi.h"
+#include "platform/kernel/PathSeparator.h"
+#include "platform/kernel/Shlwapi.h"
+#include "platform/kernel/TempPath.h"
+#include "platform/kernel/Tick.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cwchar>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "raster/WideToAnsi.h"
 
-#include "platform/TextConversion.h"
+#include "platform/kernel/TextConversion.h"
 
 #include <new>
 #include <vector>

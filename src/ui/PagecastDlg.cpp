@@ -2,11 +2,11 @@
 
 #include "app/WorkingFolders.h"
 #include "job/ConvertDocument.h"
-#include "platform/FileDialog.h"
-#include "platform/PathSeparator.h"
-#include "platform/ShlObj.h"
-#include "platform/Shlwapi.h"
-#include "platform/WinApp.h"
+#include "platform/framework/FileDialog.h"
+#include "platform/framework/WinApp.h"
+#include "platform/kernel/PathSeparator.h"
+#include "platform/kernel/Shlwapi.h"
+#include "platform/user/ShlObj.h"
 
 #include <string>
 

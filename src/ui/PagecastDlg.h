@@ -1,7 +1,7 @@
 // The main dialog of the interactive mode.
 #pragma once
 
-#include "platform/Dialog.h"
+#include "platform/framework/Dialog.h"
 #include "res/resource.h"
 
 class CPagecastDlg : public CDialogEx {

@@ -7,8 +7,8 @@
 #include "TestPdf.h"
 #include "app/WorkingFolders.h"
 #include "office/OfficeExporters.h"
-#include "platform/Com.h"
-#include "platform/Utf8.h"
+#include "platform/com/Com.h"
+#include "platform/kernel/Utf8.h"
 #include "raster/ConvertPdfToJpeg.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
-#include "platform/Tick.h"
+#include "platform/kernel/Tick.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // The program's resources as its resource script defines them.
-#include "platform/Resources.h"
+#include "platform/user/Resources.h"
 #include "res/resource.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The calling thread in a COM apartment for as long as the object lives, as a job keeps it.
 #pragma once
 
-#include "platform/Com.h"
+#include "platform/com/Com.h"
 
 class ComApartment {
 public:

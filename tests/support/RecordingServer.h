@@ -2,8 +2,8 @@
 // sequence, with failures and results that a test arranges.
 #pragma once
 
-#include "platform/ComObjects.h"
-#include "platform/Dispatch.h"
+#include "platform/com/ComObjects.h"
+#include "platform/com/Dispatch.h"
 
 #include <functional>
 #include <initializer_list>

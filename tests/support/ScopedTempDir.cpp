@@ -1,6 +1,6 @@
 #include "ScopedTempDir.h"
 
-#include "platform/Utf8.h"
+#include "platform/kernel/Utf8.h"
 
 #include <algorithm>
 #include <cstdlib>

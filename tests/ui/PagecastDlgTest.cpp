@@ -6,9 +6,9 @@
 #include "TestPdf.h"
 #include "XInput.h"
 #include "app/WorkingFolders.h"
-#include "platform/UserPrompts.h"
-#include "platform/WinApp.h"
-#include "platform/WinUser.h"
+#include "platform/framework/WinApp.h"
+#include "platform/user/UserPrompts.h"
+#include "platform/user/WinUser.h"
 
 #include <climits>
 #include <deque>

@@ -1,7 +1,7 @@
 // The window layer on wxWidgets (GTK 3): dialogs built from their templates, their controls, the
 // toolkit's message box, file dialog and folder browser.
-#include "platform/WinUser.h"
-#include "platform/WindowLayer.h"
+#include "platform/user/WinUser.h"
+#include "platform/user/WindowLayer.h"
 
 #include <clocale>
 #include <cstdlib>

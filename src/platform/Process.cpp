@@ -1,9 +1,0 @@
-#include "platform/Process.h"
-
-#include <cstdio>
-#include <cstdlib>
-
-void ExitProcess(UINT exitCode) {
-    std::fflush(nullptr);
-    std::exit(static_cast<int>(exitCode));
-}

@@ -1,9 +1,0 @@
-// The shell's path tests.
-#pragma once
-
-#include "platform/WinTypes.h"
-
-// True when anything exists at the path: a file, a folder or another kind of entry.
-BOOL PathFileExistsW(LPCWSTR path);
-// True only when the path names an existing folder (or a link to one).
-BOOL PathIsDirectoryW(LPCWSTR path);

@@ -1,7 +1,0 @@
-// The system's millisecond tick count.
-#pragma once
-
-#include "platform/WinTypes.h"
-
-// Milliseconds since the system started, wrapping around after about 49.7 days.
-DWORD GetTickCount();

@@ -1,0 +1,40 @@
+// Files and folders: the kernel's file functions that the program calls.
+#pragma once
+
+#include "platform/kernel/LastError.h"
+#include "platform/kernel/WinTypes.h"
+
+struct SECURITY_ATTRIBUTES;
+
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard };
+
+struct WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+};
+
+BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
+BOOL DeleteFileW(LPCWSTR path);
+// Only the CREATE_NEW disposition is offered: an exclusive creation that fails with
+// ERROR_FILE_EXISTS when the name is taken.
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
+BOOL CloseHandle(HANDLE handle);
+BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info);
+// The C runtime's access test; mode 0 asks for existence, 2 for write, 4 for read.
+int _waccess(LPCWSTR path, int mode);

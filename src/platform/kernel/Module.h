@@ -1,0 +1,18 @@
+// The running program's own file.
+#pragma once
+
+#include "platform/kernel/WinTypes.h"
+
+#include <string>
+
+// Writes the full path of the running executable (hModule must be null). As on Windows, a buffer
+// that is too small receives the truncated, terminated text, the result is nSize and the last
+// error is ERROR_INSUFFICIENT_BUFFER; 0 means failure.
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR buffer, DWORD nSize);
+
+namespace platform {
+
+// The running executable's path as file-name bytes, however long; false when it cannot be read.
+bool ExecutablePath(std::string& path);
+
+} // namespace platform

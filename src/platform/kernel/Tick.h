@@ -1,0 +1,7 @@
+// The system's millisecond tick count.
+#pragma once
+
+#include "platform/kernel/WinTypes.h"
+
+// Milliseconds since the system started, wrapping around after about 49.7 days.
+DWORD GetTickCount();

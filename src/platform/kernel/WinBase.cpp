@@ -1,0 +1,106 @@
+#include "platform/kernel/WinBase.h"
+
+#include "platform/kernel/ErrnoToLastError.h"
+#include "platform/kernel/UniqueFd.h"
+#include "platform/kernel/Utf8.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cwchar>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+BOOL Fail(int error) {
+    platform::SetLastErrorFromErrno(error);
+    return FALSE;
+}
+
+bool CopyBytes(int from, int to) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof(buffer));
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno != EINTR)
+                return false;
+            if (put > 0)
+                done += put;
+        }
+    }
+}
+
+// A move to another file system: the copy is made under a new, exclusive name beside the
+// destination and renamed over it, so that nothing already at the destination is written to.
+int CopyIntoPlace(const std::string& from, const std::string& to) {
+    const platform::UniqueFd source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (source.get() < 0 || ::fstat(source.get(), &st) != 0)
+        return errno;
+    std::string name = to + ".XXXXXX";
+    const platform::UniqueFd copy(::mkostemp(name.data(), O_CLOEXEC));
+    if (copy.get() < 0)
+        return errno;
+    if (::fchmod(copy.get(), st.st_mode & 0777) != 0 || !CopyBytes(source.get(), copy.get()) ||
+        ::rename(name.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(name.c_str());
+        return error;
+    }
+    ::unlink(from.c_str());
+    return 0;
+}
+
+} // namespace
+
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
+    const std::string from = platform::NativePath(existing);
+    const std::string to = platform::NativePath(newName);
+    struct stat st;
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0 && ::lstat(to.c_str(), &st) == 0) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return TRUE;
+    if (errno != EXDEV || (flags & MOVEFILE_COPY_ALLOWED) == 0)
+        return Fail(errno);
+    const int error = CopyIntoPlace(from, to);
+    return error == 0 ? TRUE : Fail(error);
+}
+
+BOOL CreateSymbolicLinkW(LPCWSTR link, LPCWSTR target, DWORD) {
+    if (::symlink(platform::NativePath(target).c_str(), platform::NativePath(link).c_str()) != 0)
+        return Fail(errno);
+    return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR path) {
+    if (::rmdir(platform::NativePath(path).c_str()) != 0)
+        return Fail(errno);
+    return TRUE;
+}
+
+DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer) {
+    char* current = ::getcwd(nullptr, 0);
+    if (current == nullptr) {
+        Fail(errno);
+        return 0;
+    }
+    const std::wstring path = platform::FromUtf8(current);
+    std::free(current);
+    if (buffer == nullptr || bufferLength < path.size() + 1)
+        return static_cast<DWORD>(path.size() + 1);
+    std::wmemcpy(buffer, path.c_str(), path.size() + 1);
+    return static_cast<DWORD>(path.size());
+}

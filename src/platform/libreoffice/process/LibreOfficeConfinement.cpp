@@ -1,0 +1,102 @@
+#include "platform/libreoffice/process/LibreOfficeConfinement.h"
+
+#include "platform/confine/ConfinementTrace.h"
+#include "platform/libreoffice/process/FontTable.h"
+#include "platform/libreoffice/process/PrivateFolder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::office {
+namespace {
+
+// Read only: programs and libraries, shared data (fonts, icons, locales, time zones), the fonts'
+// cache, the extensions shared by all users (Debian keeps them in /var), and what the kernel
+// tells a process about itself.
+constexpr const char* kSystemReadable[] = {
+    "/usr/lib",
+    "/usr/lib64",
+    "/lib",
+    "/lib64",
+    "/usr/share",
+    "/usr/local/share/fonts",
+    "/var/cache/fontconfig",
+    "/var/spool/libreoffice",
+    "/var/lib/libreoffice",
+    "/proc",
+    "/sys/devices/system/cpu",
+};
+// The system's configuration that LibreOffice and the libraries under it read; not the rest of
+// /etc, where secrets may be kept.
+constexpr const char* kConfigurationReadable[] = {
+    "/etc/libreoffice",   "/etc/fonts",       "/etc/passwd",         "/etc/group",
+    "/etc/nsswitch.conf", "/etc/ld.so.cache", "/etc/localtime",      "/etc/timezone",
+    "/etc/locale.alias",  "/etc/papersize",   "/etc/mime.types",     "/etc/gnutls",
+    "/etc/ssl",           "/etc/dconf",       "/etc/selinux/config", "/etc/host.conf",
+    "/etc/hosts",         "/etc/resolv.conf", "/etc/gai.conf",
+};
+// Beneath the home folder: the user's fonts and font configuration, read only.
+constexpr const char* kHomeReadable[] = {
+    "/.fonts",
+    "/.local/share/fonts",
+    "/.config/fontconfig",
+    "/.cache/fontconfig",
+};
+constexpr const char* kDevices[] = {"/dev/null", "/dev/zero", "/dev/random", "/dev/urandom"};
+// Run: LibreOffice's programs, and the dynamic loader that the kernel runs for them.
+constexpr const char* kExecutable[] = {PAGECAST_LIBREOFFICE_PROGRAM_DIR,
+                                       "/lib64/ld-linux-x86-64.so.2", "/lib/ld-linux-aarch64.so.1"};
+// The UNO pipe is a socket that LibreOffice makes here.
+constexpr const char* kPipeFolder = "/tmp";
+
+} // namespace
+
+LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
+    : m_temporaryFolder(profileFolder + "/tmp"), m_traced(ConfinementTraced()) {
+    // A LibreOffice that was killed leaves its temporary files behind: they go with the next.
+    // Rules hold only for what exists: the profile folder is made before LibreOffice fills it.
+    ::mkdir(profileFolder.c_str(), 0700);
+    MakeEmptyFolder(m_temporaryFolder);
+    if (!m_files.valid())
+        return;
+    for (const char* path : kSystemReadable)
+        m_files.AllowRead(path);
+    for (const char* path : kConfigurationReadable)
+        m_files.AllowRead(path);
+    // Our font table, wherever the program was installed.
+    if (const std::string table = FontTablePath(); !table.empty())
+        m_files.AllowRead(table);
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+        for (const char* path : kHomeReadable)
+            m_files.AllowRead(home + std::string(path));
+    }
+    for (const char* path : kExecutable)
+        m_files.AllowReadExecute(path);
+    for (const char* device : kDevices)
+        m_files.AllowDevice(device);
+    m_files.AllowSockets(kPipeFolder);
+    m_files.AllowWrite(profileFolder);
+}
+
+void LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environment) const {
+    std::erase_if(environment,
+                  [](const std::string& variable) { return variable.starts_with("TMPDIR="); });
+    environment.push_back("TMPDIR=" + m_temporaryFolder);
+}
+
+void LibreOfficeConfinement::Enter() const {
+    TraceConfinement(m_network.Enter() ? "LibreOffice has no network (a namespace of its own)"
+                                       : "LibreOffice keeps the network: no user namespace",
+                     m_traced);
+    if (!m_files.valid())
+        TraceConfinement("LibreOffice not confined: the kernel offers no Landlock", m_traced);
+    else if (m_files.RestrictSelf())
+        TraceConfinement("LibreOffice confined by Landlock to its installation and profile",
+                         m_traced);
+    else
+        TraceConfinement("LibreOffice not confined: Landlock refused the rules", m_traced);
+}
+
+} // namespace platform::office

@@ -1,0 +1,39 @@
+// What a LibreOffice process of ours may reach: no network, and through Landlock only its
+// installation, fonts and system configuration to read and its own profile to write. Documents
+// reach it through its profile (see DocumentExchange).
+#pragma once
+
+#include "platform/confine/Landlock.h"
+#include "platform/confine/PrivateNetwork.h"
+
+#include <string>
+#include <vector>
+
+namespace platform::office {
+
+class LibreOfficeConfinement {
+public:
+    // Prepares the rules in the parent; the profile folder must exist.
+    explicit LibreOfficeConfinement(const std::string& profileFolder);
+    LibreOfficeConfinement(const LibreOfficeConfinement&) = delete;
+    LibreOfficeConfinement& operator=(const LibreOfficeConfinement&) = delete;
+
+    // True when the kernel offers Landlock: LibreOffice can then reach no file of the user's.
+    bool confinesFiles() const { return m_files.valid(); }
+    // Where LibreOffice keeps its temporary files: a folder of its profile, emptied here.
+    const std::string& temporaryFolder() const { return m_temporaryFolder; }
+
+    // Puts the temporary folder in TMPDIR of the environment LibreOffice is given.
+    void AdjustEnvironment(std::vector<std::string>& environment) const;
+
+    // Confines the calling process; between fork and exec, so only async-signal-safe calls.
+    void Enter() const;
+
+private:
+    std::string m_temporaryFolder;
+    LandlockRuleset m_files;
+    PrivateNetwork m_network;
+    bool m_traced;
+};
+
+} // namespace platform::office

@@ -1,0 +1,223 @@
+#include "platform/libreoffice/process/LibreOfficeProcess.h"
+
+#include "platform/kernel/Trace.h"
+#include "platform/libreoffice/process/FontTable.h"
+#include "platform/libreoffice/process/Leftovers.h"
+#include "platform/libreoffice/process/OfficeKeeper.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace platform::office {
+namespace {
+
+std::atomic<int> g_processCounter{0};
+
+std::string PipeName() {
+    return "pagecast-" + std::to_string(::getpid()) + "-" +
+           std::to_string(g_processCounter.fetch_add(1)) + "-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+struct ExecContext {
+    char* const* argv;
+    char* const* envp;
+    const LibreOfficeConfinement* confinement;
+};
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+void ExecLibreOffice(pid_t keeper, const void* context) {
+    const auto& launch = *static_cast<const ExecContext*>(context);
+    // LibreOffice must not outlive its keeper, however that ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != keeper)
+        ::_exit(127);
+    if (launch.confinement != nullptr)
+        launch.confinement->Enter();
+    // Standard streams of its own: an inherited pipe would stay open after we have ended.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0)
+        ::_exit(127);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::syscall(SYS_close_range, 3U, ~0U, 0U);
+    ::signal(SIGPIPE, SIG_DFL);
+    // Its control pipe, and whatever else it creates for us, is for our user alone.
+    ::umask(077);
+    ::execve(kLibreOfficeProgram, launch.argv, launch.envp);
+    ::_exit(127);
+}
+
+// Keepers of processes that were released end by themselves; they are reaped as they do.
+std::mutex g_releasedMutex;
+std::vector<pid_t> g_released;
+
+void ReapReleasedKeepers() {
+    std::lock_guard lock(g_releasedMutex);
+    std::erase_if(g_released, [](pid_t keeper) {
+        int status = 0;
+        const pid_t reaped = ::waitpid(keeper, &status, WNOHANG);
+        return reaped == keeper || (reaped < 0 && errno == ECHILD);
+    });
+}
+
+void TraceEnd(bool reaped, int status) {
+    if (!reaped)
+        Trace("LibreOffice has ended");
+    else if (WIFSIGNALED(status))
+        Trace("LibreOffice was ended by signal %d (%s)", WTERMSIG(status),
+              ::strsignal(WTERMSIG(status)));
+    else
+        Trace("LibreOffice ended with exit status %d", WEXITSTATUS(status));
+}
+
+} // namespace
+
+LibreOfficeProcess::~LibreOfficeProcess() {
+    WaitOrKill(std::chrono::milliseconds(0));
+}
+
+void LibreOfficeProcess::ConfineTo(const std::string& profileFolder) {
+    m_confinement = std::make_unique<LibreOfficeConfinement>(profileFolder);
+}
+
+bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
+    if (::access(kLibreOfficeProgram, X_OK) != 0) {
+        Trace("LibreOffice cannot be started: %s: %s", kLibreOfficeProgram, std::strerror(errno));
+        return false;
+    }
+    if (profileUrl.empty())
+        return false;
+    static std::once_flag cleared;
+    std::call_once(cleared, ClearDeadControlPipes);
+    ReapReleasedKeepers();
+    const std::string pipe = PipeName();
+    m_pipePath = ControlPipePath(pipe);
+    m_connectionUrl = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
+    std::vector<std::string> arguments = {
+        kLibreOfficeProgram,
+        "--headless",
+        "--invisible",
+        "--norestore",
+        "--nolockcheck",
+        "--nologo",
+        "--nodefault",
+        "-env:UserInstallation=" + profileUrl,
+        // A LibreOffice that root runs under umask 077 makes the machine's shared extension cache
+        // root's alone, after which every other user's LibreOffice aborts at start: a cache in
+        // the profile keeps each user's conversions independent of it.
+        "-env:UNO_SHARED_PACKAGES_CACHE=" + profileUrl + "/shared-extensions",
+        "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext",
+    };
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // Our font table reaches this LibreOffice alone.
+    std::vector<std::string> environment = OfficeEnvironment();
+    if (m_confinement != nullptr)
+        m_confinement->AdjustEnvironment(environment);
+    std::vector<char*> envp;
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    const ExecContext context{argv.data(), envp.data(), m_confinement.get()};
+    std::lock_guard lock(m_mutex);
+    const KeeperStart started =
+        StartKeeper({ExecLibreOffice, &context}, profileLock, m_pipePath.c_str());
+    if (started.keeper < 0) {
+        Trace("LibreOffice cannot be started: %s", std::strerror(errno));
+        return false;
+    }
+    m_pid = started.keeper;
+    m_control = started.control;
+    return true;
+}
+
+void LibreOfficeProcess::Kill() {
+    std::lock_guard lock(m_mutex);
+    if (m_control >= 0)
+        ::shutdown(m_control, SHUT_RDWR);
+}
+
+void LibreOfficeProcess::KillAndReap() {
+    std::lock_guard lock(m_mutex);
+    if (m_pid < 0)
+        return;
+    int status = 0;
+    KillAndWait(status);
+    Reaped();
+}
+
+bool LibreOfficeProcess::KillAndWait(int& status) {
+    ::shutdown(m_control, SHUT_RDWR);
+    pid_t reaped;
+    while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return reaped == m_pid;
+}
+
+void LibreOfficeProcess::Release(std::chrono::milliseconds grace) {
+    std::lock_guard lock(m_mutex);
+    if (m_pid < 0)
+        return;
+    ReleaseToKeeper(m_control, grace);
+    m_control = -1;
+    {
+        std::lock_guard released(g_releasedMutex);
+        g_released.push_back(m_pid);
+    }
+    m_pid = -1;
+    Trace("LibreOffice has agreed to end, and finishes on its own");
+}
+
+void LibreOfficeProcess::Reaped() {
+    m_pid = -1;
+    ::close(m_control);
+    m_control = -1;
+    RemoveControlPipe(m_pipePath);
+}
+
+bool LibreOfficeProcess::HasExited(int* exitStatus) {
+    std::lock_guard lock(m_mutex);
+    if (m_pid < 0)
+        return true;
+    int status = 0;
+    const pid_t reaped = ::waitpid(m_pid, &status, WNOHANG);
+    if (reaped == 0)
+        return false;
+    if (exitStatus != nullptr)
+        *exitStatus = reaped == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    TraceEnd(reaped == m_pid, status);
+    Reaped();
+    return true;
+}
+
+void LibreOfficeProcess::WaitOrKill(std::chrono::milliseconds grace) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (!HasExited()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::lock_guard lock(m_mutex);
+            int status = 0;
+            TraceEnd(KillAndWait(status), status);
+            Reaped();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace platform::office

@@ -1,0 +1,56 @@
+// A LibreOffice user profile for one process at a time.
+#pragma once
+
+#include "platform/kernel/Termination.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace platform::office {
+
+// Takes a free one of a few persistent profiles under the user's cache folder, each held by a file
+// lock for as long as the slot lives, and by its LibreOffice's keeper until that LibreOffice has
+// ended, so that a warm profile is reused: first a free one that exists, then a free new one, then
+// one whose LibreOffice is ending (it is waited for). When none can be had, or the cache folder
+// cannot be used, a fresh profile in the temporary folder is made and removed again when the slot
+// ends. A persistent profile that holds anything of another user is
+// passed over and left as it is; a link in its place, or links in it, are removed first.
+class ProfileSlot {
+public:
+    ProfileSlot();
+    ~ProfileSlot();
+    ProfileSlot(const ProfileSlot&) = delete;
+    ProfileSlot& operator=(const ProfileSlot&) = delete;
+
+    // The profile folder, absolute; empty when none could be had.
+    const std::string& folder() const { return m_folder; }
+    // Empties the profile, so that LibreOffice makes it anew; for a profile that LibreOffice
+    // cannot start on. False when it could not be emptied.
+    bool Rebuild();
+    // The lock that holds the profile; -1 for none.
+    int lockFd() const { return m_lockFd; }
+    // A persistent profile can outlive the slot: its LibreOffice may finish after the slot ends.
+    bool persistent() const { return !m_temporary && m_lockFd >= 0; }
+    // Says that the profile's LibreOffice is ending, so that the next conversion waits for it.
+    void MarkEnding();
+
+private:
+    bool TakePersistent(const std::string& root);
+    void TakeTemporary();
+
+    std::string m_folder;
+    int m_lockFd = -1;
+    bool m_temporary = false;
+    // A temporary profile is removed when the process is told to end.
+    std::unique_ptr<platform::TerminationCleanup> m_onTermination;
+};
+
+// How many persistent profiles there are.
+inline constexpr int kPersistentProfiles = 4;
+// How long a LibreOffice that has agreed to end may take before it is killed.
+inline constexpr std::chrono::seconds kEndingGrace{10};
+// What a lock file holds while its profile's LibreOffice is ending.
+inline constexpr char kEndingMark[] = "ending";
+
+} // namespace platform::office

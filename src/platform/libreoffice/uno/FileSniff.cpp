@@ -1,0 +1,54 @@
+#include "platform/libreoffice/uno/FileSniff.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace platform::office {
+namespace {
+
+constexpr std::size_t kSniffLength = 64 * 1024;
+
+std::string FirstBytes(const std::string& path, std::size_t count) {
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes(count, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    return bytes;
+}
+
+} // namespace
+
+bool HasPackageExtension(const std::string& path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == "docx" || extension == "xlsx" || extension == "pptx";
+}
+
+bool StartsAsPackage(const std::string& path) {
+    const std::string start = FirstBytes(path, 8);
+    return start.rfind("PK\x03\x04", 0) == 0 || start == "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+}
+
+bool LooksLikeText(const std::string& path) {
+    const std::string bytes = FirstBytes(path, kSniffLength);
+    if (bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0)
+        return bytes.size() % 2 == 0;
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Tab, line feed, vertical tab, form feed, carriage return and the old end-of-file mark.
+        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\v' && byte != '\f' &&
+               byte != '\r' && byte != 0x1A;
+    });
+}
+
+bool IsPlainTextFilter(const std::u16string& filter) {
+    return filter == u"Text" || filter == u"Text (encoded)" ||
+           filter == u"Text - txt - csv (StarCalc)";
+}
+
+} // namespace platform::office

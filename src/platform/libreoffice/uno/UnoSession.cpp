@@ -1,0 +1,335 @@
+#include "platform/libreoffice/uno/UnoSession.h"
+
+#include "platform/kernel/Trace.h"
+#include "platform/kernel/Utf8.h"
+#include "platform/libreoffice/process/ProfileSeed.h"
+#include "platform/libreoffice/uno/ConfigurationNode.h"
+#include "platform/libreoffice/uno/FileSniff.h"
+#include "platform/libreoffice/uno/MainThreadCall.h"
+#include "platform/libreoffice/uno/OdfLinks.h"
+#include "platform/libreoffice/uno/ProfileLockdown.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <csignal>
+#include <filesystem>
+#include <osl/file.hxx>
+#include <rtl/bootstrap.hxx>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform::office {
+namespace {
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+// LibreOffice asks for a restart of itself when it has just made a new profile.
+constexpr int kExitRestartRequested = 81;
+constexpr auto kConnectTimeout = std::chrono::seconds(120);
+constexpr auto kConnectPoll = std::chrono::milliseconds(2);
+
+// The process's own UNO environment, made once and kept to the end: tearing it down while
+// LibreOffice's bridge threads may still run is not safe.
+Reference<css::uno::XComponentContext> LocalContext() {
+    static auto* context = [] {
+        rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
+                            rtl::OUString("vnd.sun.star.pathname:" PAGECAST_LIBREOFFICE_PROGRAM_DIR
+                                          "/fundamentalrc"));
+        return new Reference<css::uno::XComponentContext>(
+            cppu::defaultBootstrap_InitialComponentContext());
+    }();
+    return *context;
+}
+
+css::beans::PropertyValue Property(const char* name, const Any& value) {
+    css::beans::PropertyValue property;
+    property.Name = rtl::OUString::createFromAscii(name);
+    property.Value = value;
+    return property;
+}
+
+Sequence<css::beans::PropertyValue>
+Properties(std::initializer_list<css::beans::PropertyValue> properties) {
+    return Sequence<css::beans::PropertyValue>(properties.begin(),
+                                               static_cast<sal_Int32>(properties.size()));
+}
+
+// A file URL for a path of file-name bytes, made absolute against the current folder.
+rtl::OUString FileUrl(std::string bytes) {
+    if (!bytes.empty() && bytes[0] != '/')
+        bytes = (std::filesystem::current_path() / bytes).string();
+    rtl::OUString url;
+    const rtl::OUString system = rtl::OStringToOUString(
+        rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size())), RTL_TEXTENCODING_UTF8);
+    // A name that is not UTF-8 would reach LibreOffice with its odd bytes replaced: another file.
+    const bool exact = rtl::OUStringToOString(system, RTL_TEXTENCODING_UTF8) ==
+                       rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size()));
+    if (bytes.empty() || !exact ||
+        osl::FileBase::getFileURLFromSystemPath(system, url) != osl::FileBase::E_None)
+        throw css::lang::IllegalArgumentException("not a usable path", {}, 0);
+    return url;
+}
+
+rtl::OUString FileUrl(const std::wstring& path) {
+    return FileUrl(platform::ToUtf8(path));
+}
+
+rtl::OUString FilterOf(const Reference<css::lang::XComponent>& document) {
+    Reference<css::frame::XModel> model(document, UNO_QUERY);
+    if (!model.is())
+        return {};
+    for (const auto& argument : model->getArgs()) {
+        rtl::OUString filter;
+        if (argument.Name == "FilterName" && (argument.Value >>= filter))
+            return filter;
+    }
+    return {};
+}
+
+// LibreOffice runs its graphics self-tests at every start until its profile records that this
+// version has been started before, which only its document windows record. Headless, nothing
+// does, and every start pays some three seconds for the tests: the profile records it here, as a
+// first start with windows would. A profile that cannot record it only stays slow.
+void RecordVersionStarted(const Reference<css::uno::XComponentContext>& context) {
+    try {
+        const auto product = OpenForChanges(css::configuration::theDefaultProvider::get(context),
+                                            "/org.openoffice.Setup/Product");
+        rtl::OUString version, lastVersion;
+        product->getByName("ooSetupVersion") >>= version;
+        product->getByName("ooSetupLastVersion") >>= lastVersion;
+        if (version.isEmpty() || version == lastVersion)
+            return;
+        product->replaceByName("ooSetupLastVersion", Any(version));
+        Commit(product);
+    } catch (const css::uno::Exception&) {
+    }
+}
+
+} // namespace
+
+std::shared_ptr<UnoSession> UnoSession::Start() {
+    // A LibreOffice that dies mid-call closes the pipe under the bridge: the write must fail
+    // with an error that the pending call reports, not end this process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    std::shared_ptr<UnoSession> session(new UnoSession);
+    UnoSession* started = session.get();
+    const std::chrono::seconds limit = OfficeTimeLimit();
+    session->m_timeLimit = std::make_unique<TimeLimit>(limit, [started, limit] {
+        Trace("LibreOffice did not end within the office time limit of %lld s: killed",
+              static_cast<long long>(limit.count()));
+        started->m_timedOut = true;
+        started->m_process.Kill();
+    });
+    if (session->m_profile.folder().empty() || !session->Connect())
+        return nullptr;
+    return session;
+}
+
+void UnoSession::PrepareProfile() {
+    SeedNewProfile(m_profile.folder());
+    m_exchange.reset();
+    m_process.ConfineTo(m_profile.folder());
+    if (m_process.confinement()->confinesFiles())
+        m_exchange = std::make_unique<DocumentExchange>(m_profile.folder() + "/files");
+}
+
+bool UnoSession::Connect() {
+    std::string profileUrl;
+    try {
+        profileUrl =
+            rtl::OUStringToOString(FileUrl(m_profile.folder()), RTL_TEXTENCODING_UTF8).getStr();
+    } catch (const css::uno::Exception&) {
+        return false;
+    }
+    PrepareProfile();
+    if (!m_process.Start(profileUrl, m_profile.lockFd()))
+        return false;
+    try {
+        auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
+        bool restarted = false;
+        bool rebuilt = false;
+        const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+        const auto waitABit = [&deadline] {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                Trace("LibreOffice did not answer within %lld s",
+                      static_cast<long long>(kConnectTimeout.count()));
+                return false;
+            }
+            std::this_thread::sleep_for(kConnectPoll);
+            return true;
+        };
+        while (!m_remote.is()) {
+            int status = 0;
+            if (m_process.HasExited(&status)) {
+                // A new profile asks for one restart; a profile it cannot start on (damaged by a
+                // power loss, say) is made anew once, and the same conversion goes on.
+                if (m_timedOut) {
+                    return false; // killed at the time limit: nothing is started again
+                } else if (status == kExitRestartRequested && !restarted) {
+                    restarted = true;
+                } else if (!rebuilt && m_profile.Rebuild()) {
+                    rebuilt = true;
+                    restarted = false;
+                    PrepareProfile(); // its folders went with the rest
+                } else {
+                    return false;
+                }
+                if (!m_process.Start(profileUrl, m_profile.lockFd()))
+                    return false;
+            }
+            // Looking for the pipe's socket costs next to nothing; a connection attempt costs
+            // the CPU that a starting LibreOffice needs.
+            struct stat pipe;
+            if (::lstat(m_process.PipePath().c_str(), &pipe) != 0) {
+                if (!waitABit())
+                    return false;
+                continue;
+            }
+            try {
+                m_remote.set(resolver->resolve(
+                                 rtl::OUString::createFromAscii(m_process.ConnectionUrl().c_str())),
+                             UNO_QUERY_THROW);
+            } catch (const css::connection::NoConnectException&) {
+                if (!waitABit())
+                    return false;
+            }
+        }
+        m_desktop = css::frame::Desktop::create(m_remote);
+        RecordVersionStarted(m_remote);
+        return LockDownProfile(m_remote);
+    } catch (const css::uno::Exception& error) {
+        Trace("LibreOffice cannot be reached: %s",
+              rtl::OUStringToOString(error.Message, RTL_TEXTENCODING_UTF8).getStr());
+        return false;
+    }
+}
+
+UnoSession::~UnoSession() {
+    Terminate();
+}
+
+std::string UnoSession::Export(const std::wstring& path, const FilterTest& accepted,
+                               const char* filterName) {
+    if (!m_desktop.is())
+        throw css::lang::DisposedException("LibreOffice has ended", {});
+    const std::string bytes = platform::ToUtf8(path);
+    if (HasPackageExtension(bytes) && !StartsAsPackage(bytes))
+        throw css::lang::IllegalArgumentException("the document is damaged", {}, 0);
+    const Sequence<css::beans::PropertyValue> loading = Properties({
+        Property("Hidden", Any(true)),
+        Property("ReadOnly", Any(true)),
+        Property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+        Property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+    });
+    // A LibreOffice that can reach no file of ours loads a copy made in its profile.
+    rtl::OUString url = IncomingUrl(path);
+    // The spreadsheet and presentation importers of OpenDocument fetch linked pictures whatever
+    // the profile says: they read a private copy whose outward links are emptied.
+    const std::string copy = m_profile.folder() + "/source-" + std::to_string(m_exports + 1);
+    struct RemoveCopy {
+        const std::string& path;
+        ~RemoveCopy() { std::filesystem::remove(path); }
+    } removeCopy{copy};
+    if (IsOpenDocumentPackage(bytes)) {
+        std::filesystem::copy_file(bytes, copy, std::filesystem::copy_options::overwrite_existing);
+        url = FileUrl(copy);
+        OnMainThread([&] { EmptyOutwardLinks(m_remote, url); });
+    }
+    const std::string exported =
+        m_profile.folder() + "/export-" + std::to_string(++m_exports) + ".pdf";
+    const rtl::OUString exportUrl = FileUrl(exported);
+    const Sequence<css::beans::PropertyValue> storing =
+        Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
+                    Property("Overwrite", Any(true))});
+    // Loaded, written and closed in one go on LibreOffice's main thread, as its own conversion
+    // does, so that LibreOffice never turns to a loaded document between calls: building the
+    // side windows of some documents (comments holding pictures) ends a LibreOffice without
+    // user interface files.
+    OnMainThread([&] {
+        Reference<css::lang::XComponent> document =
+            m_desktop->loadComponentFromURL(url, "_blank", 0, loading);
+        if (!document.is())
+            throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
+        const rtl::OUString filter = FilterOf(document);
+        const std::u16string name(reinterpret_cast<const char16_t*>(filter.getStr()),
+                                  static_cast<std::size_t>(filter.getLength()));
+        // The plain-text importers take any bytes; the applications open only what reads as
+        // text.
+        if (!accepted(name) || (IsPlainTextFilter(name) && !LooksLikeText(bytes))) {
+            Close(document);
+            throw css::lang::IllegalArgumentException("the file is not of this application's kind",
+                                                      {}, 0);
+        }
+        try {
+            Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
+                ->storeToURL(exportUrl, storing);
+        } catch (...) {
+            Close(document);
+            throw;
+        }
+        Close(document);
+    });
+    return exported;
+}
+
+rtl::OUString UnoSession::IncomingUrl(const std::wstring& path) {
+    if (m_exchange == nullptr)
+        return FileUrl(path);
+    return FileUrl(m_exchange->Import(platform::ToUtf8(path)));
+}
+
+void UnoSession::OnMainThread(const std::function<void()>& work) {
+    CallOnMainThread(m_remote, work, [this] { return m_process.HasExited(); });
+}
+
+void UnoSession::Close(const Reference<css::lang::XComponent>& document) {
+    Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
+    if (closeable.is())
+        closeable->close(true);
+    else if (document.is())
+        document->dispose();
+}
+
+void UnoSession::Terminate() {
+    bool agreed = false;
+    if (m_desktop.is()) {
+        try {
+            agreed = m_desktop->terminate();
+        } catch (const css::uno::Exception&) {
+            // It has gone already, or is going: the wait below settles it.
+        }
+    }
+    m_desktop.clear();
+    m_remote.clear();
+    // Nothing of ours needs LibreOffice any more: it finishes writing its profile on its own,
+    // which still holds the profile. A temporary profile is removed with the session, so its
+    // LibreOffice is waited for.
+    if (agreed && m_profile.persistent()) {
+        m_profile.MarkEnding();
+        m_process.Release(kEndingGrace);
+    } else {
+        m_process.WaitOrKill(kEndingGrace);
+    }
+    m_timeLimit.reset();
+}
+
+} // namespace platform::office

@@ -1,0 +1,65 @@
+// A LibreOffice process of our own, connected over UNO, and what the office servers do with it.
+#pragma once
+
+#include "platform/libreoffice/process/DocumentExchange.h"
+#include "platform/libreoffice/process/LibreOfficeProcess.h"
+#include "platform/libreoffice/process/ProfileSlot.h"
+#include "platform/libreoffice/process/TimeLimit.h"
+
+#include <atomic>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::office {
+
+namespace css = com::sun::star;
+
+// Which import filters make a document of the application's own family.
+using FilterTest = std::function<bool(const std::u16string& filterName)>;
+
+class UnoSession {
+public:
+    // Starts LibreOffice on a profile of its own and connects to it; null when it cannot. From
+    // here to Terminate, LibreOffice lives no longer than the office time limit.
+    static std::shared_ptr<UnoSession> Start();
+    ~UnoSession();
+    UnoSession(const UnoSession&) = delete;
+    UnoSession& operator=(const UnoSession&) = delete;
+
+    // Loads the file hidden and read-only, macros never run, links never updated, nobody asked
+    // anything; writes its PDF with the export filter (writer_pdf_Export, ...) into a private
+    // file of the session, and closes it again. Throws when it cannot be loaded, is not of the
+    // family that the test accepts, or cannot be written. Gives the private file's path.
+    std::string Export(const std::wstring& path, const FilterTest& accepted,
+                       const char* filterName);
+    // Ends LibreOffice: asks it to terminate, then kills it if it does not end in time.
+    void Terminate();
+    bool Running() const { return m_desktop.is(); }
+
+private:
+    UnoSession() = default;
+    bool Connect();
+    // The confinement and the document exchange of the profile, made anew with its folders.
+    void PrepareProfile();
+    // The URL that LibreOffice loads the file from.
+    rtl::OUString IncomingUrl(const std::wstring& path);
+    void Close(const css::uno::Reference<css::lang::XComponent>& document);
+    // Loading and saving run on LibreOffice's main thread, as its own conversion runs them.
+    void OnMainThread(const std::function<void()>& work);
+
+    ProfileSlot m_profile;
+    std::unique_ptr<DocumentExchange> m_exchange; // while LibreOffice can reach no file of ours
+    LibreOfficeProcess m_process;
+    // Kills LibreOffice when it outlives the limit, which fails a pending call.
+    std::unique_ptr<TimeLimit> m_timeLimit;
+    std::atomic<bool> m_timedOut{false};
+    int m_exports = 0;
+    css::uno::Reference<css::uno::XComponentContext> m_remote;
+    css::uno::Reference<css::frame::XDesktop2> m_desktop;
+};
+
+} // namespace platform::office

@@ -1,0 +1,33 @@
+// What a person answers: message boxes, the file dialog and the folder browser. The framework
+// shows the toolkit's own dialogs; a test puts its own answers in their place.
+#pragma once
+
+#include "platform/kernel/WinTypes.h"
+
+#include <string>
+
+namespace platform {
+
+class UserPrompts {
+public:
+    virtual ~UserPrompts() = default;
+    // The button pressed (IDOK, ...).
+    virtual int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
+                           UINT type) = 0;
+    // True with the chosen file's full path; false when cancelled.
+    virtual bool ChooseFile(HWND owner, const std::wstring& filter, DWORD flags,
+                            std::wstring& path) = 0;
+    // True with the chosen folder's path; false when cancelled.
+    virtual bool ChooseFolder(HWND owner, const std::wstring& title, std::wstring& path) = 0;
+};
+
+// Puts the prompts in place of the toolkit's dialogs until called again with null.
+void SetUserPrompts(UserPrompts* prompts);
+
+// The file dialog and the folder browser go through these, to the prompts a test put in place or
+// to the toolkit's own.
+bool ChooseFileThroughPrompts(HWND owner, const std::wstring& filter, DWORD flags,
+                              std::wstring& path);
+bool ChooseFolderThroughPrompts(HWND owner, const std::wstring& title, std::wstring& path);
+
+} // namespace platform

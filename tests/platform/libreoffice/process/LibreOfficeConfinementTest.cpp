@@ -1,0 +1,136 @@
+// A LibreOffice process of ours, driven over UNO without the office servers, so that nothing but
+// its confinement stands between a document and what the document links to: it is loaded with
+// its links updated. Confined, LibreOffice reaches neither a picture in a file outside its set nor
+// one on a server on 127.0.0.1; unconfined, the same LibreOffice draws both, which shows that the
+// test would see the fault.
+#include "LinkedPictures.h"
+#include "LocalWebServer.h"
+#include "ScopedTempDir.h"
+
+#include "platform/libreoffice/process/LibreOfficeProcess.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <rtl/bootstrap.hxx>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+namespace css = com::sun::star;
+using css::uno::Any;
+using css::uno::Reference;
+using platform::office::LibreOfficeProcess;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+rtl::OUString Url(const fs::path& path) {
+    return rtl::OUString::createFromAscii(("file://" + path.string()).c_str());
+}
+
+css::beans::PropertyValue Property(const char* name, const Any& value) {
+    css::beans::PropertyValue property;
+    property.Name = rtl::OUString::createFromAscii(name);
+    property.Value = value;
+    return property;
+}
+
+Reference<css::uno::XComponentContext> LocalContext() {
+    static auto* context = [] {
+        rtl::Bootstrap::set("URE_BOOTSTRAP",
+                            "vnd.sun.star.pathname:" PAGECAST_LIBREOFFICE_PROGRAM_DIR
+                            "/fundamentalrc");
+        return new Reference<css::uno::XComponentContext>(
+            cppu::defaultBootstrap_InitialComponentContext());
+    }();
+    return *context;
+}
+
+// Starts LibreOffice on the profile and connects; a fresh profile asks for one restart.
+Reference<css::frame::XDesktop2> Connect(LibreOfficeProcess& process, const fs::path& profile) {
+    if (!process.Start(Url(profile).toUtf8().getStr()))
+        return {};
+    auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (process.HasExited(&status) &&
+            (status != 81 || !process.Start(Url(profile).toUtf8().getStr())))
+            return {};
+        try {
+            Reference<css::uno::XComponentContext> remote(
+                resolver->resolve(rtl::OUString::createFromAscii(process.ConnectionUrl().c_str())),
+                css::uno::UNO_QUERY_THROW);
+            return css::frame::Desktop::create(remote);
+        } catch (const css::connection::NoConnectException&) {
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    return {};
+}
+
+struct Outcome {
+    int serverConnections;
+    std::size_t picturesDrawn;
+};
+
+// Loads the document with its links updated and exports it to PDF, both in the profile folder,
+// the one place a confined LibreOffice can read.
+Outcome ExportLinkingDocument(bool confined) {
+    ScopedTempDir dir;
+    const fs::path profile = dir.path() / "profile";
+    fs::create_directories(profile);
+    const fs::path outside = dir.path() / "outside.bmp";
+    std::ofstream(outside, std::ios::binary) << OnePixelBmp(0x0000FF);
+    LocalWebServer server{OnePixelBmp(0xFF0000)};
+    const fs::path document = profile / "linking.fodt";
+    std::ofstream(document) << LinkingDocument("file://" + outside.string(),
+                                               server.Url() + "picture.bmp");
+    const fs::path pdf = profile / "linking.pdf";
+
+    LibreOfficeProcess process;
+    if (confined)
+        process.ConfineTo(profile.string());
+    auto desktop = Connect(process, profile);
+    if (!desktop.is())
+        throw std::runtime_error("LibreOffice did not start");
+    const css::beans::PropertyValue load[] = {
+        Property("Hidden", Any(true)),
+        Property("UpdateDocMode", Any(css::document::UpdateDocMode::FULL_UPDATE))};
+    const css::beans::PropertyValue store[] = {
+        Property("FilterName", Any(rtl::OUString("writer_pdf_Export")))};
+    auto loaded = desktop->loadComponentFromURL(Url(document), "_blank", 0, {load, 2});
+    Reference<css::frame::XStorable>(loaded, css::uno::UNO_QUERY_THROW)
+        ->storeToURL(Url(pdf), {store, 1});
+    Reference<css::util::XCloseable>(loaded, css::uno::UNO_QUERY_THROW)->close(true);
+    desktop->terminate();
+    process.WaitOrKill(10s);
+    return {static_cast<int>(server.Requests().size()), PicturesInPdf(ReadFile(pdf))};
+}
+
+TEST(LibreOfficeConfinementTest, ReachesNoLinkedFileAndNoAddress) {
+    const Outcome outcome = ExportLinkingDocument(true);
+    EXPECT_EQ(outcome.serverConnections, 0);
+    EXPECT_EQ(outcome.picturesDrawn, 0U);
+}
+
+TEST(LibreOfficeConfinementTest, UnconfinedTheSameDocumentDrawsBothPictures) {
+    const Outcome outcome = ExportLinkingDocument(false);
+    EXPECT_GT(outcome.serverConnections, 0);
+    EXPECT_EQ(outcome.picturesDrawn, 2U);
+}
+
+} // namespace

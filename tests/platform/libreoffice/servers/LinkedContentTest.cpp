@@ -1,0 +1,78 @@
+// Documents that link pictures to a local file or to a web server are converted without the
+// linked content being read or fetched; their embedded pictures are drawn as ever.
+#include "LocalWebServer.h"
+#include "ZipText.h"
+#include "platform/libreoffice/OfficeProgram.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The address that the fixtures link their second picture to.
+constexpr const char* kFixtureLink = "http://link.invalid/picture.png";
+
+// A red square, linked; the fixtures embed a blue one.
+std::string RedPicture() {
+    return ReadFile((fs::path(PAGECAST_FIXTURES) / "red.png").string());
+}
+
+// How many pictures the PDF draws.
+int PicturesIn(const fs::path& pdf) {
+    const ProgramRun list = RunProgram({"/usr/bin/pdfimages", "-list", pdf.string()});
+    EXPECT_EQ(list.exitCode, 0) << list.standardError;
+    const auto lines = std::count(list.standardOutput.begin(), list.standardOutput.end(), '\n');
+    return static_cast<int>(lines) - 2; // a heading and a rule come first
+}
+
+struct LinkingDocument {
+    const char* fixture;
+    const char* savedAs; // the name that gives it to one of the applications
+};
+
+void PrintTo(const LinkingDocument& document, std::ostream* os) {
+    *os << document.savedAs;
+}
+
+class LinkedContentTest : public OfficeProgramTest,
+                          public ::testing::WithParamInterface<LinkingDocument> {};
+
+TEST_P(LinkedContentTest, IsNeitherReadNorFetchedAndEmbeddedPicturesStillShow) {
+    const LinkingDocument& document = GetParam();
+    const fs::path picture = dir.path() / "secret.png";
+    WriteFile(picture.string(), RedPicture());
+    LocalWebServer server(RedPicture());
+
+    const std::pair<const char*, std::string> links[] = {
+        {"a local file", "file://" + picture.string()},
+        {"a web server", server.Url() + "picture.png"},
+    };
+    for (const auto& [what, link] : links) {
+        SCOPED_TRACE(what);
+        const fs::path source = dir.path() / document.savedAs;
+        ASSERT_TRUE(CopyPackageReplacing((fs::path(PAGECAST_FIXTURES) / document.fixture).string(),
+                                         source.string(), kFixtureLink, link));
+        const ProgramRun run = Convert(source);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        const fs::path pdf = out() / (source.stem().string() + ".pdf");
+        EXPECT_EQ(PicturesIn(pdf), 1) << "only the embedded picture is drawn";
+    }
+    EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, LinkedContentTest,
+                         ::testing::Values(LinkingDocument{"linked.docx", "linked.docx"},
+                                           LinkingDocument{"linked.odt", "linked-odt.doc"},
+                                           LinkingDocument{"linked.xlsx", "linked.xlsx"},
+                                           LinkingDocument{"linked.ods", "linked-ods.xls"},
+                                           LinkingDocument{"linked.pptx", "linked.pptx"},
+                                           LinkingDocument{"linked.odp", "linked-odp.ppt"}),
+                         [](const auto& info) {
+                             std::string name = info.param.savedAs;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
