@@ -1,5 +1,6 @@
 // The program's resources as its resource script defines them.
 #include "platform/user/Resources.h"
+#include "platform/user/WindowStyles.h"
 #include "res/resource.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,6 @@
 #include <functional>
 #include <string_view>
 
-inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
-inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
 inline constexpr DWORD CLSCTX_ALL = 0x17;
 
 // The class registered under a ProgID, matched without regard to case; REGDB_E_CLASSNOTREG or

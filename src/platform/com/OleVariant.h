@@ -35,6 +35,4 @@ public:
     ~COleVariant() { VariantClear(this); }
     COleVariant(const COleVariant&) = delete;
     COleVariant& operator=(const COleVariant&) = delete;
-
-    void Clear() { VariantClear(this); }
 };

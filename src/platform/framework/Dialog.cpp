@@ -3,7 +3,9 @@
 #include "platform/framework/WinApp.h"
 #include "platform/kernel/CommandLine.h"
 #include "platform/kernel/Utf8.h"
+#include "platform/user/DialogShownHook.h"
 #include "platform/user/Resources.h"
+#include "platform/user/WindowLayerLoader.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "platform/user/ResourceScript.h"
 
 #include "platform/kernel/Utf8.h"
+#include "platform/user/WindowStyles.h"
 
 #include <cctype>
 #include <cstdlib>

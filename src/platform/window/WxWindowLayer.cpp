@@ -2,6 +2,7 @@
 // toolkit's message box, file dialog and folder browser.
 #include "platform/user/WinUser.h"
 #include "platform/user/WindowLayer.h"
+#include "platform/user/WindowStyles.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -186,7 +187,8 @@ wxIconBundle IconsFrom(std::string_view file) {
 // language, as Windows shows its own buttons in the language of the system.
 void UseSystemLanguage() {
     wxUILocale::UseDefault();
-    // Numbers are read and written the same way in both modes: only the texts follow the locale.
+    // Numbers are read and written the same way in both modes: only the texts follow the
+    // locale.
     std::setlocale(LC_NUMERIC, "C");
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);
@@ -291,8 +293,8 @@ public:
         }
     }
 
-    // Esc and Enter reach the dialog as the dialog manager sends them: the cancel command, and a
-    // press of the default button.
+    // Esc and Enter reach the dialog as the dialog manager sends them: the cancel command, and
+    // a press of the default button.
     void Key(HWND window, UINT virtualKey) override {
         TemplateDialog* dialog = DialogOf(window);
         if (dialog == nullptr)
