@@ -2,6 +2,7 @@
 
 #include "app/WorkingFolders.h"
 #include "job/IntermediatePdf.h"
+#include "job/OutputFolder.h"
 #include "job/SourceKind.h"
 #include "office/OfficeExporters.h"
 #include "platform/com/Com.h"

@@ -45,9 +45,3 @@ SourceKind KindOfExtension(const std::wstring& extension) {
     }
     return SourceKind::Unrecognised;
 }
-
-std::wstring NormaliseFolder(const std::wstring& folder) {
-    if (!folder.empty() && folder.back() != kPathSeparator)
-        return folder + kPathSeparator;
-    return folder;
-}

@@ -12,5 +12,3 @@ std::wstring ExtensionOf(const std::wstring& path);
 std::wstring StemOf(const std::wstring& path);
 // Matches the exact lower-case extensions doc, docx, xls, xlsx, ppt, pptx and pdf.
 SourceKind KindOfExtension(const std::wstring& extension);
-// The folder with one separator appended when it is not empty and does not end in one.
-std::wstring NormaliseFolder(const std::wstring& folder);

@@ -38,12 +38,4 @@ TEST(SourceKindTest, ExtensionStemAndKindFromThePathText) {
     }
 }
 
-TEST(SourceKindTest, OutputFolderGetsOneTrailingSeparator) {
-    EXPECT_EQ(NormaliseFolder(L"/pages"), L"/pages/");
-    EXPECT_EQ(NormaliseFolder(L"/pages/"), L"/pages/");
-    EXPECT_EQ(NormaliseFolder(L"/pages\\"), L"/pages\\/");
-    EXPECT_EQ(NormaliseFolder(L"/"), L"/");
-    EXPECT_EQ(NormaliseFolder(L""), L"");
-}
-
 } // namespace
