@@ -26,6 +26,15 @@ bool ExecutablePath(std::string& path) {
     }
 }
 
+std::vector<std::string> ProgramFileCandidates(const std::string& name,
+                                               const std::string& installedFolder) {
+    std::string executable;
+    if (!ExecutablePath(executable))
+        return {};
+    const std::string folder = executable.substr(0, executable.rfind('/') + 1);
+    return {folder + name, folder + "../" + installedFolder + "/" + name};
+}
+
 } // namespace platform
 
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR buffer, DWORD nSize) {

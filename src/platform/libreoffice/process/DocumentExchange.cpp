@@ -1,7 +1,7 @@
 #include "platform/libreoffice/process/DocumentExchange.h"
 
 #include "platform/kernel/UniqueFd.h"
-#include "platform/libreoffice/process/PrivateFolder.h"
+#include "platform/libreoffice/process/EmptyFolder.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #include "platform/libreoffice/process/LibreOfficeConfinement.h"
 
 #include "platform/confine/ConfinementTrace.h"
+#include "platform/libreoffice/process/EmptyFolder.h"
 #include "platform/libreoffice/process/FontTable.h"
-#include "platform/libreoffice/process/PrivateFolder.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "platform/libreoffice/process/LibreOfficeProcess.h"
 
 #include "platform/kernel/Trace.h"
-#include "platform/libreoffice/process/FontTable.h"
 #include "platform/libreoffice/process/Leftovers.h"
+#include "platform/libreoffice/process/OfficeEnvironment.h"
 #include "platform/libreoffice/process/OfficeKeeper.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "platform/libreoffice/process/PrivateFolder.h"
+#include "platform/libreoffice/process/EmptyFolder.h"
 
 #include <filesystem>
 #include <sys/stat.h>

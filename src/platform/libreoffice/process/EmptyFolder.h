@@ -1,4 +1,4 @@
-// A folder of our own that starts empty: what a killed LibreOffice left in it goes.
+// A private folder of our own that starts empty: what a killed LibreOffice left in it goes.
 #pragma once
 
 #include <string>
