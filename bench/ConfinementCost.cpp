@@ -2,8 +2,7 @@
 // each step, in microseconds. Steps that confine a process are timed inside a child of their
 // own, as a confinement cannot be lifted again.
 // Usage: bench_confinement DOCUMENT PDF [RUNS]
-#include "platform/ghostscript/Confinement.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/ghostscript/GhostscriptConfinement.h"
 #include "platform/libreoffice/process/DocumentExchange.h"
 #include "platform/libreoffice/process/LibreOfficeConfinement.h"
 
@@ -143,14 +142,14 @@ int main(int argc, char** argv) {
     // Entering a namespace twice would need the rights that the first entry took away.
     const Cost officeStart = MedianInChildren(
         runs, [&] { confinement.Enter(); }, false);
-    const std::wstring workFolder = platform::FromUtf8(work + "/");
-    const std::wstring pdfPath = platform::FromUtf8(pdf);
-    const std::wstring outFolder = platform::FromUtf8(out + "/");
+    std::string outputFile = "-sOutputFile=" + out + "/_%03d.jpg";
+    std::string pdfArgument = pdf;
+    char* arguments[] = {const_cast<char*>("gs"), outputFile.data(), pdfArgument.data()};
     const Cost ghostscript = MedianInChildren(
         runs,
         [&] {
-            AllowProcessConfinement(workFolder.c_str());
-            ConfineGhostscriptTo(pdfPath.c_str(), outFolder.c_str());
+            platform::ghostscript::ConfineThisThreadTo(
+                platform::ghostscript::ReachOfArguments(3, arguments));
         },
         true);
     fs::remove_all(work);

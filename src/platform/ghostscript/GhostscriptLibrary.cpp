@@ -3,6 +3,10 @@
 // cost every run about 30 ms, office conversions without pictures and the dialog included. The
 // calls keep their names and meaning: a library that cannot be loaded fails them as an instance
 // that cannot be made fails them.
+#include "platform/confine/ConfinementTrace.h"
+#include "platform/ghostscript/CallerRelay.h"
+#include "platform/ghostscript/GhostscriptConfinement.h"
+#include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
 
 #include <dlfcn.h>
@@ -47,6 +51,39 @@ const GhostscriptCalls* Calls() {
     return calls;
 }
 
+using platform::ghostscript::GhostscriptReach;
+using platform::ghostscript::GhostscriptRelay;
+
+// The program's own handlers of an instance's standard streams. A locked-down Ghostscript calls
+// them from its confined thread through the relay, so that they run on the program's thread.
+struct StreamHandlers {
+    int(GSDLLCALLPTR input)(void* caller_handle, char* buf, int len);
+    int(GSDLLCALLPTR output)(void* caller_handle, const char* str, int len);
+    int(GSDLLCALLPTR error)(void* caller_handle, const char* str, int len);
+    void* handle;
+};
+StreamHandlers g_handlers{};
+// What the last locked-down run was allowed, for the instance's end, which runs confined too.
+GhostscriptReach g_reach;
+
+int GSDLLCALL RelayInput(void*, char* buf, int len) {
+    return GhostscriptRelay().OnCaller([&] {
+        return g_handlers.input != nullptr ? g_handlers.input(g_handlers.handle, buf, len) : 0;
+    });
+}
+
+int GSDLLCALL RelayOutput(void*, const char* str, int len) {
+    return GhostscriptRelay().OnCaller([&] {
+        return g_handlers.output != nullptr ? g_handlers.output(g_handlers.handle, str, len) : len;
+    });
+}
+
+int GSDLLCALL RelayError(void*, const char* str, int len) {
+    return GhostscriptRelay().OnCaller([&] {
+        return g_handlers.error != nullptr ? g_handlers.error(g_handlers.handle, str, len) : len;
+    });
+}
+
 } // namespace
 
 GSDLLEXPORT int GSDLLAPI gsapi_revision(gsapi_revision_t* pr, int len) {
@@ -70,17 +107,40 @@ GSDLLEXPORT int GSDLLAPI gsapi_set_stdio_with_handle(
     int(GSDLLCALLPTR stderr_fn)(void* caller_handle, const char* str, int len),
     void* caller_handle) {
     const GhostscriptCalls* calls = Calls();
-    return calls != nullptr
-               ? calls->setStdio(instance, stdin_fn, stdout_fn, stderr_fn, caller_handle)
-               : gs_error_Fatal;
+    if (calls == nullptr)
+        return gs_error_Fatal;
+    if (!platform::EnginesLockedDown())
+        return calls->setStdio(instance, stdin_fn, stdout_fn, stderr_fn, caller_handle);
+    g_handlers = {stdin_fn, stdout_fn, stderr_fn, caller_handle};
+    return calls->setStdio(instance, &RelayInput, &RelayOutput, &RelayError, nullptr);
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** argv) {
     const GhostscriptCalls* calls = Calls();
-    return calls != nullptr ? calls->initWithArgs(instance, argc, argv) : gs_error_Fatal;
+    if (calls == nullptr)
+        return gs_error_Fatal;
+    if (!platform::EnginesLockedDown()) {
+        platform::TraceConfinement("Ghostscript not confined: the process goes on after this job");
+        return calls->initWithArgs(instance, argc, argv);
+    }
+    // The document is hostile until proven otherwise: what it could make Ghostscript do stays
+    // within its own PDF and the folder it renders into.
+    g_reach = platform::ghostscript::ReachOfArguments(argc, argv);
+    return GhostscriptRelay().Run([&] {
+        platform::ghostscript::ConfineThisThreadTo(g_reach);
+        return calls->initWithArgs(instance, argc, argv);
+    });
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_exit(void* instance) {
     const GhostscriptCalls* calls = Calls();
-    return calls != nullptr ? calls->exit(instance) : gs_error_Fatal;
+    if (calls == nullptr)
+        return gs_error_Fatal;
+    if (!platform::EnginesLockedDown())
+        return calls->exit(instance);
+    // The end of a job still runs the document's own end, and closes the last picture.
+    return GhostscriptRelay().Run([&] {
+        platform::ghostscript::ConfineThisThreadTo(g_reach);
+        return calls->exit(instance);
+    });
 }

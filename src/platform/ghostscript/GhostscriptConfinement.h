@@ -1,0 +1,22 @@
+// What Ghostscript may reach once the process has locked its engines down.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform::ghostscript {
+
+// The files one run of Ghostscript needs, read off its arguments: the documents it is given
+// (and what a link among them names) and the folder its output file pattern writes into.
+struct GhostscriptReach {
+    std::vector<std::string> documents;
+    std::string outputFolder;
+};
+GhostscriptReach ReachOfArguments(int argc, char** argv);
+
+// Restricts the calling thread, and what it starts, to the reach and Ghostscript's own resources
+// and fonts where the kernel offers Landlock, and sends Ghostscript's scratch files to the output
+// folder; says on the trace whether it could.
+void ConfineThisThreadTo(const GhostscriptReach& reach);
+
+} // namespace platform::ghostscript
