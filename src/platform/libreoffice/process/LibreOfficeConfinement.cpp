@@ -1,6 +1,7 @@
 #include "platform/libreoffice/process/LibreOfficeConfinement.h"
 
 #include "platform/confine/ConfinementTrace.h"
+#include "platform/confine/LocalSocketsOnly.h"
 #include "platform/libreoffice/process/FontTable.h"
 #include "platform/libreoffice/process/PrivateFolder.h"
 
@@ -89,6 +90,10 @@ void LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environ
 void LibreOfficeConfinement::Enter() const {
     TraceConfinement(m_network.Enter() ? "LibreOffice has no network (a namespace of its own)"
                                        : "LibreOffice keeps the network: no user namespace",
+                     m_traced);
+    // Below the namespace, and where there is none: no address is reached from a document.
+    TraceConfinement(AllowOnlyLocalSockets() ? "LibreOffice makes UNIX sockets only (seccomp)"
+                                             : "LibreOffice may make any socket: seccomp refused",
                      m_traced);
     if (!m_files.valid())
         TraceConfinement("LibreOffice not confined: the kernel offers no Landlock", m_traced);

@@ -52,7 +52,7 @@ private:
     void OnMainThread(const std::function<void()>& work);
 
     ProfileSlot m_profile;
-    std::unique_ptr<DocumentExchange> m_exchange; // while LibreOffice can reach no file of ours
+    std::unique_ptr<DocumentExchange> m_exchange; // the private copies that LibreOffice reads
     LibreOfficeProcess m_process;
     // Kills LibreOffice when it outlives the limit, which fails a pending call.
     std::unique_ptr<TimeLimit> m_timeLimit;

@@ -1,0 +1,176 @@
+#include "platform/libreoffice/uno/XmlLinks.h"
+
+#include <array>
+#include <cctype>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <memory>
+
+namespace platform::office {
+namespace {
+
+constexpr std::string_view kRelationships =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kXlink = "http://www.w3.org/1999/xlink";
+constexpr std::string_view kSvg = "http://www.w3.org/2000/svg";
+constexpr std::string_view kHyperlinkType = "/hyperlink";
+
+// Attributes outside the XLink namespace that hold the URL of something drawn or loaded: SVG's
+// own href, and the picture of a form button, the code of an applet, a background in XHTML.
+constexpr std::array<std::string_view, 6> kUrlAttributes = {"href",     "src",        "background",
+                                                            "codebase", "image-data", "data"};
+// Elements whose link is only followed when someone clicks it.
+constexpr std::array<std::string_view, 2> kHyperlinkElements = {"a", "event-listener"};
+
+struct XmlDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct XmlFree {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+
+std::string_view Text(const xmlChar* text) {
+    return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
+}
+
+std::string_view NamespaceOf(const xmlNode* node) {
+    return node->ns == nullptr ? std::string_view() : Text(node->ns->href);
+}
+
+std::string_view NamespaceOf(const xmlAttr* attribute) {
+    return attribute->ns == nullptr ? std::string_view() : Text(attribute->ns->href);
+}
+
+template <std::size_t N>
+bool OneOf(const std::array<std::string_view, N>& names, std::string_view name) {
+    for (std::string_view candidate : names)
+        if (candidate == name)
+            return true;
+    return false;
+}
+
+std::string ValueOf(const xmlAttr* attribute) {
+    std::unique_ptr<xmlChar, XmlFree> value(
+        xmlNodeListGetString(attribute->doc, attribute->children, 1));
+    return std::string(Text(value.get()));
+}
+
+std::string AttributeOf(xmlNode* node, const char* name) {
+    std::unique_ptr<xmlChar, XmlFree> value(xmlGetProp(node, BAD_CAST name));
+    return std::string(Text(value.get()));
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A relationship is followed out of the package when it says so, or when its target names a
+// scheme, which no part name does.
+bool IsOutwardRelationship(xmlNode* node) {
+    if (NamespaceOf(node) != kRelationships || Text(node->name) != "Relationship")
+        return false;
+    const std::string type = AttributeOf(node, "Type");
+    if (type.ends_with(kHyperlinkType))
+        return false;
+    const std::string target = AttributeOf(node, "Target");
+    return EqualsIgnoringCase(AttributeOf(node, "TargetMode"), "External") ||
+           (LeadsOutOfPackage(target) && !target.starts_with("/"));
+}
+
+bool IsUrlAttribute(const xmlNode* element, const xmlAttr* attribute) {
+    const std::string_view name = Text(attribute->name);
+    if (NamespaceOf(attribute) == kXlink)
+        return name == "href";
+    if (attribute->ns == nullptr && NamespaceOf(element) == kSvg)
+        return name == "href";
+    return OneOf(kUrlAttributes, name);
+}
+
+// Removes what leads out beneath the node; true when something was removed.
+bool RemoveBeneath(xmlNode* node) {
+    bool removed = false;
+    for (xmlNode* child = node->children; child != nullptr;) {
+        xmlNode* next = child->next;
+        if (child->type == XML_ELEMENT_NODE) {
+            if (IsOutwardRelationship(child)) {
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+                removed = true;
+            } else {
+                const bool hyperlink = OneOf(kHyperlinkElements, Text(child->name));
+                for (xmlAttr* attribute = child->properties; attribute != nullptr;
+                     attribute = attribute->next) {
+                    if (hyperlink || !IsUrlAttribute(child, attribute) ||
+                        !LeadsOutOfPackage(ValueOf(attribute)))
+                        continue;
+                    // Emptied rather than removed: the element stays valid, and links nowhere.
+                    xmlNodeSetContent(reinterpret_cast<xmlNode*>(attribute), BAD_CAST "");
+                    removed = true;
+                }
+                removed |= RemoveBeneath(child);
+            }
+        }
+        child = next;
+    }
+    return removed;
+}
+
+bool IsSchemeCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+} // namespace
+
+bool LeadsOutOfPackage(std::string_view reference) {
+    // White space and control characters are dropped by URL parsers before they look.
+    while (!reference.empty() && static_cast<unsigned char>(reference.front()) <= ' ')
+        reference.remove_prefix(1);
+    if (reference.empty() || reference.front() == '#')
+        return false;
+    if (reference.front() == '/' || reference.front() == '\\')
+        return true;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        const char c = reference[i];
+        // Data in the link itself is no reference to anything.
+        if (c == ':')
+            return i > 0 && !EqualsIgnoringCase(reference.substr(0, i), "data");
+        if (c == '/' || c == '\\' || c == '?' || c == '#' || !IsSchemeCharacter(c))
+            break;
+    }
+    // A way up anywhere in the path leaves the package.
+    for (std::size_t at = 0; (at = reference.find("..", at)) != std::string_view::npos; at += 2) {
+        const bool starts = at == 0 || reference[at - 1] == '/' || reference[at - 1] == '\\';
+        const bool ends =
+            at + 2 == reference.size() || reference[at + 2] == '/' || reference[at + 2] == '\\';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+XmlLinks RemoveOutwardLinks(std::string& xml) {
+    // No network, no external DTD, no entity substituted: the parser reads the part alone.
+    std::unique_ptr<xmlDoc, XmlDocFree> doc(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
+    if (doc == nullptr)
+        return XmlLinks::Unreadable;
+    if (!RemoveBeneath(reinterpret_cast<xmlNode*>(doc.get())))
+        return XmlLinks::None;
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc.get(), &text, &size, "UTF-8");
+    std::unique_ptr<xmlChar, XmlFree> written(text);
+    if (written == nullptr)
+        return XmlLinks::Unreadable;
+    xml.assign(reinterpret_cast<const char*>(written.get()), static_cast<std::size_t>(size));
+    return XmlLinks::Removed;
+}
+
+} // namespace platform::office
