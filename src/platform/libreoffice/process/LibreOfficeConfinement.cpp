@@ -14,8 +14,8 @@ namespace platform::office {
 namespace {
 
 // Read only: programs and libraries, shared data (fonts, icons, locales, time zones), the fonts'
-// cache, the extensions shared by all users (Debian keeps them in /var), and what the kernel
-// tells a process about itself.
+// cache, the extensions shared by all users (Debian keeps them in /var), and the few of the
+// kernel's files that LibreOffice and the C library read (measured on documents of every kind).
 constexpr const char* kSystemReadable[] = {
     "/usr/lib",
     "/usr/lib64",
@@ -26,17 +26,15 @@ constexpr const char* kSystemReadable[] = {
     "/var/cache/fontconfig",
     "/var/spool/libreoffice",
     "/var/lib/libreoffice",
-    "/proc",
+    "/proc/filesystems",
+    "/proc/sys/vm/overcommit_memory",
     "/sys/devices/system/cpu",
 };
 // The system's configuration that LibreOffice and the libraries under it read; not the rest of
-// /etc, where secrets may be kept.
+// /etc: the users, the hosts and whatever secrets may be kept there are no document's business.
 constexpr const char* kConfigurationReadable[] = {
-    "/etc/libreoffice",   "/etc/fonts",       "/etc/passwd",         "/etc/group",
-    "/etc/nsswitch.conf", "/etc/ld.so.cache", "/etc/localtime",      "/etc/timezone",
-    "/etc/locale.alias",  "/etc/papersize",   "/etc/mime.types",     "/etc/gnutls",
-    "/etc/ssl",           "/etc/dconf",       "/etc/selinux/config", "/etc/host.conf",
-    "/etc/hosts",         "/etc/resolv.conf", "/etc/gai.conf",
+    "/etc/libreoffice", "/etc/fonts",    "/etc/ld.so.cache",
+    "/etc/localtime",   "/etc/timezone", "/etc/nsswitch.conf",
 };
 // Beneath the home folder: the user's fonts and font configuration, read only.
 constexpr const char* kHomeReadable[] = {
