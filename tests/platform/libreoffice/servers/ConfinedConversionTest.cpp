@@ -33,6 +33,7 @@ protected:
         fs::create_directories(bin());
         fs::copy_file(PAGECAST_EXE, bin() / "pagecast");
         fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
+        fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, bin() / "pagecast-office-files.so");
         fs::create_directories(out());
         WriteFile(picture().string(), OnePixelBmp(0x0000FF));
         WriteFile(source().string(),
