@@ -70,6 +70,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool NamesScheme(std::string_view reference);
+
 // A relationship is followed out of the package when it says so, or when its target names a
 // scheme, which no part name does.
 bool IsOutwardRelationship(xmlNode* node) {
@@ -79,8 +81,24 @@ bool IsOutwardRelationship(xmlNode* node) {
     if (type.ends_with(kHyperlinkType))
         return false;
     const std::string target = AttributeOf(node, "Target");
-    return EqualsIgnoringCase(AttributeOf(node, "TargetMode"), "External") ||
-           (LeadsOutOfPackage(target) && !target.starts_with("/"));
+    // Inside, a target is a part's name, which may climb folders but stays in the package.
+    return EqualsIgnoringCase(AttributeOf(node, "TargetMode"), "External") || NamesScheme(target);
+}
+
+bool IsSchemeCharacter(char c);
+
+// A scheme before the first slash: `data:` alone carries its content in itself.
+bool NamesScheme(std::string_view reference) {
+    while (!reference.empty() && static_cast<unsigned char>(reference.front()) <= ' ')
+        reference.remove_prefix(1);
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        const char c = reference[i];
+        if (c == ':')
+            return i > 0 && !EqualsIgnoringCase(reference.substr(0, i), "data");
+        if (!IsSchemeCharacter(c))
+            return false;
+    }
+    return false;
 }
 
 bool IsUrlAttribute(const xmlNode* element, const xmlAttr* attribute) {
@@ -135,14 +153,8 @@ bool LeadsOutOfPackage(std::string_view reference) {
         return false;
     if (reference.front() == '/' || reference.front() == '\\')
         return true;
-    for (std::size_t i = 0; i < reference.size(); ++i) {
-        const char c = reference[i];
-        // Data in the link itself is no reference to anything.
-        if (c == ':')
-            return i > 0 && !EqualsIgnoringCase(reference.substr(0, i), "data");
-        if (c == '/' || c == '\\' || c == '?' || c == '#' || !IsSchemeCharacter(c))
-            break;
-    }
+    if (NamesScheme(reference))
+        return true;
     // A way up anywhere in the path leaves the package.
     for (std::size_t at = 0; (at = reference.find("..", at)) != std::string_view::npos; at += 2) {
         const bool starts = at == 0 || reference[at - 1] == '/' || reference[at - 1] == '\\';

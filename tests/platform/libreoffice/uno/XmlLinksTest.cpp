@@ -45,11 +45,12 @@ TEST(XmlLinksTest, TakesOutwardLinksOutOfParts) {
          R"(<Relationship Id="a" Type="http://x/relationships/oleObject" Target="file:///etc/passwd" TargetMode="External"/>)"
          R"(<Relationship Id="b" Type="http://x/relationships/hyperlink" Target="http://example.org/" TargetMode="External"/>)"
          R"(<Relationship Id="c" Type="http://x/relationships/image" Target="../media/a.png"/></Relationships>)",
-         XmlLinks::Removed, "/etc/passwd", "http://example.org/"},
+         XmlLinks::Removed, "/etc/passwd", "../media/a.png"},
         {"a foreign target without its mode",
          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-         R"(<Relationship Id="a" Type="http://x/relationships/image" Target="http://127.0.0.1/p"/></Relationships>)",
-         XmlLinks::Removed, "127.0.0.1", "Relationships"},
+         R"(<Relationship Id="a" Type="http://x/relationships/image" Target="http://127.0.0.1/p"/>)"
+         R"(<Relationship Id="b" Type="http://x/relationships/hyperlink" Target="http://example.org/" TargetMode="External"/></Relationships>)",
+         XmlLinks::Removed, "127.0.0.1", "http://example.org/"},
         {"another prefix for XLink and spaces around the equals sign",
          R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
          R"(xmlns:d="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:xl="http://www.w3.org/1999/xlink">)"
