@@ -14,6 +14,8 @@ namespace {
 
 // Packages inside packages inside packages are checked; deeper ones are refused.
 constexpr int kDeepestPackage = 4;
+// The record that ends a zip package: 22 bytes and a comment of up to 64 KiB.
+constexpr std::streamoff kPackageEndRecord = 22 + 0xFFFF;
 // A part larger than this is refused rather than read into memory: no document needs one.
 constexpr zip_uint64_t kLargestPart = 512ULL << 20;
 
@@ -31,14 +33,12 @@ bool StartsAsZip(const std::string& bytes) {
 // A zip package as LibreOffice's package reader finds one: by the record that ends its list of
 // parts, which may follow anything. Compound files (binary documents) are no packages, though
 // a package they embed may end them.
-bool IsPackage(const std::string& bytes) {
-    if (StartsAsZip(bytes))
+bool IsPackage(const std::string& start, const std::string& end) {
+    if (StartsAsZip(start))
         return true;
-    if (bytes.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0)
+    if (start.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0)
         return false;
-    // The end record is 22 bytes and a comment of up to 64 KiB.
-    const std::size_t tail = std::min<std::size_t>(bytes.size(), 22 + 0xFFFF);
-    return bytes.find("PK\x05\x06", bytes.size() - tail) != std::string::npos;
+    return end.find("PK\x05\x06") != std::string::npos;
 }
 
 // What an XML parser would take as a document: markup after an optional byte-order mark and
@@ -156,10 +156,22 @@ bool CleanPackage(const std::string& path, int depth) {
 } // namespace
 
 bool RemoveOutwardLinksFromDocument(const std::string& path) {
-    std::string bytes;
-    if (!ReadFile(path, bytes))
+    // The start and the end of the file tell a package.
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
         return false;
-    return IsPackage(bytes) ? CleanPackage(path, 0) : true;
+    const std::streamoff size = file.tellg();
+    const std::streamoff tail = std::min<std::streamoff>(size, kPackageEndRecord);
+    std::string start(8, '\0'), end(static_cast<std::size_t>(tail), '\0');
+    file.seekg(0);
+    file.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    file.clear();
+    file.seekg(size - tail);
+    file.read(end.data(), static_cast<std::streamsize>(end.size()));
+    if (file.gcount() != static_cast<std::streamsize>(end.size()))
+        return false;
+    return IsPackage(start, end) ? CleanPackage(path, 0) : true;
 }
 
 } // namespace platform::office

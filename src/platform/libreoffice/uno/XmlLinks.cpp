@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <memory>
 
@@ -16,9 +17,10 @@ constexpr std::string_view kSvg = "http://www.w3.org/2000/svg";
 constexpr std::string_view kHyperlinkType = "/hyperlink";
 
 // Attributes outside the XLink namespace that hold the URL of something drawn or loaded: SVG's
-// own href, and the picture of a form button, the code of an applet, a background in XHTML.
-constexpr std::array<std::string_view, 6> kUrlAttributes = {"href",     "src",        "background",
-                                                            "codebase", "image-data", "data"};
+// own href, and the picture of a form button, the code of an applet, a background in XHTML, and
+// the base (xml:base) that relative links would be resolved against.
+constexpr std::array<std::string_view, 7> kUrlAttributes = {
+    "href", "src", "background", "codebase", "image-data", "data", "base"};
 // Elements whose link is only followed when someone clicks it.
 constexpr std::array<std::string_view, 2> kHyperlinkElements = {"a", "event-listener"};
 
@@ -70,22 +72,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool NamesScheme(std::string_view reference);
-
-// A relationship is followed out of the package when it says so, or when its target names a
-// scheme, which no part name does.
-bool IsOutwardRelationship(xmlNode* node) {
-    if (NamespaceOf(node) != kRelationships || Text(node->name) != "Relationship")
-        return false;
-    const std::string type = AttributeOf(node, "Type");
-    if (type.ends_with(kHyperlinkType))
-        return false;
-    const std::string target = AttributeOf(node, "Target");
-    // Inside, a target is a part's name, which may climb folders but stays in the package.
-    return EqualsIgnoringCase(AttributeOf(node, "TargetMode"), "External") || NamesScheme(target);
+bool IsSchemeCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
-
-bool IsSchemeCharacter(char c);
 
 // A scheme before the first slash: `data:` alone carries its content in itself.
 bool NamesScheme(std::string_view reference) {
@@ -101,13 +90,106 @@ bool NamesScheme(std::string_view reference) {
     return false;
 }
 
-bool IsUrlAttribute(const xmlNode* element, const xmlAttr* attribute) {
-    const std::string_view name = Text(attribute->name);
-    if (NamespaceOf(attribute) == kXlink)
+// A relationship is followed out of the package when it says so, or when its target names a
+// scheme, which no part name does. Inside, a target is a part's name, which may climb folders
+// but stays in the package. Hyperlinks are only followed when someone clicks them.
+bool RelationshipLeadsOut(std::string_view type, std::string_view target, std::string_view mode) {
+    return !type.ends_with(kHyperlinkType) &&
+           (EqualsIgnoringCase(mode, "External") || NamesScheme(target));
+}
+
+bool IsRelationship(std::string_view elementNamespace, std::string_view elementName) {
+    return elementNamespace == kRelationships && elementName == "Relationship";
+}
+
+bool IsUrlAttribute(std::string_view elementNamespace, std::string_view attributeNamespace,
+                    std::string_view name) {
+    if (attributeNamespace == kXlink)
         return name == "href";
-    if (attribute->ns == nullptr && NamespaceOf(element) == kSvg)
+    if (attributeNamespace.empty() && elementNamespace == kSvg)
         return name == "href";
     return OneOf(kUrlAttributes, name);
+}
+
+bool IsOutwardRelationship(xmlNode* node) {
+    return IsRelationship(NamespaceOf(node), Text(node->name)) &&
+           RelationshipLeadsOut(AttributeOf(node, "Type"), AttributeOf(node, "Target"),
+                                AttributeOf(node, "TargetMode"));
+}
+
+// What a first pass through the part finds, without building it in memory: most parts have no
+// link out, and a sheet's part may be larger than its tree would comfortably be.
+struct Scan {
+    bool outward = false;
+    bool declaresInDtd = false;
+};
+
+void ScanElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* uri, int,
+                 const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+    auto& scan = *static_cast<Scan*>(static_cast<xmlParserCtxt*>(context)->_private);
+    const std::string_view element = Text(localName);
+    const std::string_view elementNamespace = Text(uri);
+    const bool relationship = IsRelationship(elementNamespace, element);
+    const bool hyperlink = OneOf(kHyperlinkElements, element);
+    std::string_view type, target, mode;
+    // Five pointers an attribute: local name, prefix, namespace, start and end of the value.
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar** attribute = attributes + 5 * i;
+        const std::string_view name = Text(attribute[0]);
+        const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
+                                     static_cast<std::size_t>(attribute[4] - attribute[3]));
+        const std::string_view attributeNamespace = Text(attribute[2]);
+        if (relationship && attributeNamespace.empty()) {
+            if (name == "Type")
+                type = value;
+            else if (name == "Target")
+                target = value;
+            else if (name == "TargetMode")
+                mode = value;
+        } else if (!relationship && !hyperlink &&
+                   IsUrlAttribute(elementNamespace, attributeNamespace, name) &&
+                   LeadsOutOfPackage(value)) {
+            scan.outward = true;
+        }
+    }
+    if (relationship && RelationshipLeadsOut(type, target, mode))
+        scan.outward = true;
+}
+
+// Entities and attribute defaults would hide from both passes what a parser that expands or
+// applies them reads; office documents declare none.
+void ScanEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    static_cast<Scan*>(static_cast<xmlParserCtxt*>(context)->_private)->declaresInDtd = true;
+}
+void ScanAttributeDefault(void* context, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
+                          xmlEnumeration* values) {
+    static_cast<Scan*>(static_cast<xmlParserCtxt*>(context)->_private)->declaresInDtd = true;
+    xmlFreeEnumeration(values); // the handler owns the list
+}
+
+void IgnoreError(void*, xmlError*) {}
+
+// Whether the part is well-formed and declares no entity or attribute default; what it links to
+// is in `scan`.
+bool ScanPart(const std::string& xml, Scan& scan) {
+    xmlParserCtxt* context = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
+    if (context == nullptr)
+        return false;
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = ScanElement;
+    handler.entityDecl = ScanEntity;
+    handler.attributeDecl = ScanAttributeDefault;
+    handler.serror = IgnoreError;
+    *context->sax = handler;
+    context->_private = &scan;
+    xmlCtxtUseOptions(context,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    const bool wellFormed = xmlParseDocument(context) == 0 && context->wellFormed != 0;
+    if (context->myDoc != nullptr)
+        xmlFreeDoc(context->myDoc);
+    xmlFreeParserCtxt(context);
+    return wellFormed && !scan.declaresInDtd;
 }
 
 // Removes what leads out beneath the node; true when something was removed.
@@ -124,7 +206,9 @@ bool RemoveBeneath(xmlNode* node) {
                 const bool hyperlink = OneOf(kHyperlinkElements, Text(child->name));
                 for (xmlAttr* attribute = child->properties; attribute != nullptr;
                      attribute = attribute->next) {
-                    if (hyperlink || !IsUrlAttribute(child, attribute) ||
+                    if (hyperlink ||
+                        !IsUrlAttribute(NamespaceOf(child), NamespaceOf(attribute),
+                                        Text(attribute->name)) ||
                         !LeadsOutOfPackage(ValueOf(attribute)))
                         continue;
                     // Emptied rather than removed: the element stays valid, and links nowhere.
@@ -137,10 +221,6 @@ bool RemoveBeneath(xmlNode* node) {
         child = next;
     }
     return removed;
-}
-
-bool IsSchemeCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
 
 } // namespace
@@ -167,6 +247,11 @@ bool LeadsOutOfPackage(std::string_view reference) {
 }
 
 XmlLinks RemoveOutwardLinks(std::string& xml) {
+    Scan scan;
+    if (!ScanPart(xml, scan))
+        return XmlLinks::Unreadable;
+    if (!scan.outward)
+        return XmlLinks::None;
     // No network, no external DTD, no entity substituted: the parser reads the part alone.
     std::unique_ptr<xmlDoc, XmlDocFree> doc(
         xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,

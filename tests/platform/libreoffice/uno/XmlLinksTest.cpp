@@ -64,6 +64,17 @@ TEST(XmlLinksTest, TakesOutwardLinksOutOfParts) {
          R"(<text:a xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
          R"(xmlns:xlink="http://www.w3.org/1999/xlink" xlink:href="http://example.org/">x</text:a>)",
          XmlLinks::None, "", "http://example.org/"},
+        {"a base that leads out",
+         R"(<d:image xmlns:d="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
+         R"(xml:base="file:///etc/" xlink:href="passwd" xmlns:xlink="http://www.w3.org/1999/xlink"/>)",
+         XmlLinks::Removed, "file:///etc/", "passwd"},
+        {"an entity that would make a link",
+         R"(<!DOCTYPE d [<!ENTITY e "file:">]><d xmlns:xlink="http://www.w3.org/1999/xlink">)"
+         R"(<i xlink:href="&e;///etc/passwd"/></d>)",
+         XmlLinks::Unreadable, "", "&e;"},
+        {"an attribute's default that would make a link",
+         R"(<!DOCTYPE d [<!ATTLIST i href CDATA "http://127.0.0.1/">]><d><i/></d>)",
+         XmlLinks::Unreadable, "", "ATTLIST"},
         {"not well-formed", "<a><b></a>", XmlLinks::Unreadable, "", "<b>"},
     };
     for (const PartCase& part : cases) {
