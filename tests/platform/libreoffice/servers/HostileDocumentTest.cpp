@@ -55,9 +55,14 @@ void CopyReplacing(const fs::path& fixture, const fs::path& document,
 // A slide of OLE objects linked to files and to the web (p:oleObj with p:link, an external
 // oleObject relationship): LibreOffice draws a linked file's text in the slide.
 void OleLinksInPptx(const Reach& reach, const fs::path& document) {
-    const std::string targets[] = {FileUrl(reach.text),     FileUrl("/etc/passwd"),
-                                   FileUrl("/etc/hosts"),   FileUrl("/proc/cmdline"),
-                                   FileUrl(reach.settings), reach.web + "linked-object"};
+    const std::string targets[] = {FileUrl(reach.text),
+                                   FileUrl("/etc/passwd"),
+                                   FileUrl("/etc/hosts"),
+                                   FileUrl("/proc/cmdline"),
+                                   FileUrl(reach.settings),
+                                   reach.web + "linked-object",
+                                   "vnd.sun.star.expand:$UNO_USER_PACKAGES_CACHE/../../"
+                                   "registrymodifications.xcu"};
     std::string frames, relationships;
     for (std::size_t i = 0; i < std::size(targets); ++i) {
         const std::string id = "rIdOle" + std::to_string(i);
@@ -82,6 +87,31 @@ void OleLinksInPptx(const Reach& reach, const fs::path& document) {
     CopyReplacing(Fixture("slides.pptx"), document,
                   {{"</p:spTree>", frames + "</p:spTree>"},
                    {"</Relationships>", relationships + "</Relationships>"}});
+}
+
+// Word's fields that include a picture or a text or link to another file, in a docx.
+void FieldsInDocx(const Reach& reach, const fs::path& document) {
+    const std::string instructions[] = {
+        "INCLUDEPICTURE &quot;" + FileUrl(reach.picture) + "&quot; \\d",
+        "INCLUDEPICTURE &quot;" + reach.web + "docx-picture&quot; \\d",
+        "INCLUDETEXT &quot;" + reach.text + "&quot;",
+        "LINK Word.Document.12 &quot;" + reach.text + "&quot; &quot;&quot; \\a \\t",
+        "DDEAUTO Word.Document.12 &quot;" + reach.settings + "&quot; &quot;&quot;",
+    };
+    std::string paragraphs;
+    for (const std::string& instruction : instructions)
+        paragraphs += "<w:p><w:fldSimple w:instr=\" " + instruction +
+                      " \"><w:r><w:t>field</w:t></w:r></w:fldSimple></w:p>";
+    CopyReplacing(Fixture("linked.docx"), document, {{"<w:sectPr", paragraphs + "<w:sectPr"}});
+}
+
+// Calc's functions that fetch from the web, in a workbook.
+void FunctionsInXlsx(const Reach& reach, const fs::path& document) {
+    const std::string row =
+        "<row r=\"9\"><c r=\"A9\" t=\"str\"><f>WEBSERVICE(\"" + reach.web +
+        "webservice\")</f><v></v></c><c r=\"B9\" t=\"str\"><f>FILTERXML(WEBSERVICE(\"" + reach.web +
+        "filterxml\"),\"//a\")</f><v></v></c></row>";
+    CopyReplacing(Fixture("workbook.xlsx"), document, {{"</sheetData>", row + "</sheetData>"}});
 }
 
 // An SVG picture embedded in the package, whose images are a file and an address.
@@ -156,6 +186,8 @@ struct Route {
 
 const Route kRoutes[] = {
     {"OleLinksInPptx", "ole-links.pptx", OleLinksInPptx, true},
+    {"FieldsInDocx", "fields.docx", FieldsInDocx, false},
+    {"FunctionsInXlsx", "functions.xlsx", FunctionsInXlsx, false},
     {"SvgInDocx", "svg.docx", SvgInDocx, false},
     {"SvgInXlsx", "svg.xlsx", SvgInXlsx, false},
     {"SvgInPptx", "svg.pptx", SvgInPptx, false},
