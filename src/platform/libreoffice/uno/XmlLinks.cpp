@@ -90,12 +90,24 @@ bool NamesScheme(std::string_view reference) {
     return false;
 }
 
-// A relationship is followed out of the package when it says so, or when its target names a
-// scheme, which no part name does. Inside, a target is a part's name, which may climb folders
-// but stays in the package. Hyperlinks are only followed when someone clicks them.
+// A hyperlink is only followed when someone clicks it, but the importers take a relationship by
+// its id whatever its type says (a picture or an OLE link may name a "hyperlink"): one is kept
+// only when it leads to a web or mail address, which LibreOffice cannot reach. Otherwise a
+// relationship is followed out of the package when it says so, or when its target names a
+// scheme, which no part name does; inside, a target is a part's name, which may climb folders
+// but stays in the package.
 bool RelationshipLeadsOut(std::string_view type, std::string_view target, std::string_view mode) {
-    return !type.ends_with(kHyperlinkType) &&
-           (EqualsIgnoringCase(mode, "External") || NamesScheme(target));
+    if (type.ends_with(kHyperlinkType)) {
+        while (!target.empty() && static_cast<unsigned char>(target.front()) <= ' ')
+            target.remove_prefix(1);
+        const std::size_t colon = target.find(':');
+        const std::string_view scheme =
+            colon == std::string_view::npos ? std::string_view() : target.substr(0, colon);
+        for (std::string_view web : {"http", "https", "mailto"})
+            if (EqualsIgnoringCase(scheme, web))
+                return false;
+    }
+    return EqualsIgnoringCase(mode, "External") || NamesScheme(target);
 }
 
 bool IsRelationship(std::string_view elementNamespace, std::string_view elementName) {

@@ -19,7 +19,8 @@ enum class XmlLinks {
 
 // Takes out of an XML part every link that LibreOffice would follow out of the package while it
 // loads or draws the document, whatever the namespace prefixes are:
-// - relationships of Office Open XML with an external or foreign target (hyperlinks stay);
+// - relationships of Office Open XML with an external or foreign target (hyperlinks to web and
+//   mail addresses stay);
 // - in OpenDocument, SVG and the rest, links of the XLink namespace and SVG's own `href`, and
 //   attributes that name a picture, frame, applet or form image by URL (hyperlinks stay).
 XmlLinks RemoveOutwardLinks(std::string& xml);

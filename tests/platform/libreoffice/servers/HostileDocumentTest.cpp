@@ -52,37 +52,42 @@ void CopyReplacing(const fs::path& fixture, const fs::path& document,
     fs::rename(from, document);
 }
 
-// A slide of OLE objects linked to files and to the web (p:oleObj with p:link, an external
-// oleObject relationship): LibreOffice draws a linked file's text in the slide.
+// A slide (of 28 x 15.75 cm) of OLE objects linked to files and to the web (p:oleObj with p:link,
+// an external oleObject relationship): LibreOffice draws a linked file's text in the slide.
 void OleLinksInPptx(const Reach& reach, const fs::path& document) {
-    const std::string targets[] = {FileUrl(reach.text),
+    // The first names itself a hyperlink, which the importer does not mind, and leads to a file
+    // that LibreOffice reads, so that only what is done to the document stops it. A link that
+    // finds nothing ends the drawing of those after it: those come last.
+    const std::string targets[] = {FileUrl("/etc/libreoffice/sofficerc"),
+                                   FileUrl(reach.text),
                                    FileUrl("/etc/passwd"),
                                    FileUrl("/etc/hosts"),
                                    FileUrl("/proc/cmdline"),
                                    FileUrl(reach.settings),
-                                   reach.web + "linked-object",
                                    "vnd.sun.star.expand:$UNO_USER_PACKAGES_CACHE/../../"
-                                   "registrymodifications.xcu"};
+                                   "registrymodifications.xcu",
+                                   reach.web + "linked-object"};
     std::string frames, relationships;
     for (std::size_t i = 0; i < std::size(targets); ++i) {
         const std::string id = "rIdOle" + std::to_string(i);
         const std::string x = std::to_string(i % 2 * 4500000);
-        const std::string y = std::to_string(1800000 + i / 2 * 1700000);
+        const std::string y = std::to_string(300000 + i / 2 * 1350000);
         frames += "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + std::to_string(100 + i) +
                   "\" name=\"Object\"/><p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr>"
                   "<p:xfrm><a:off x=\"" +
                   x + "\" y=\"" + y +
-                  "\"/><a:ext cx=\"4400000\" cy=\"1600000\"/></p:xfrm><a:graphic><a:graphicData "
+                  "\"/><a:ext cx=\"4400000\" cy=\"1250000\"/></p:xfrm><a:graphic><a:graphicData "
                   "uri=\"http://schemas.openxmlformats.org/presentationml/2006/ole\"><p:oleObj "
                   "name=\"Document\" r:id=\"" +
                   id +
-                  "\" imgW=\"4400000\" imgH=\"1600000\" progId=\"Package\"><p:link "
+                  "\" imgW=\"4400000\" imgH=\"1250000\" progId=\"Package\"><p:link "
                   "updateAutomatic=\"1\"/></p:oleObj></a:graphicData></a:graphic>"
                   "</p:graphicFrame>";
+        const char* type = i == 0 ? "hyperlink" : "oleObject";
         relationships += "<Relationship Id=\"" + id +
                          "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                         "relationships/oleObject\" Target=\"" +
-                         targets[i] + "\" TargetMode=\"External\"/>";
+                         "relationships/" +
+                         type + "\" Target=\"" + targets[i] + "\" TargetMode=\"External\"/>";
     }
     CopyReplacing(Fixture("slides.pptx"), document,
                   {{"</p:spTree>", frames + "</p:spTree>"},
@@ -252,7 +257,8 @@ TEST_P(HostileDocumentTest, ReachesNothingBeyondItself) {
 
     const ProgramRun text = RunProgram({"/usr/bin/pdftotext", pdf.string(), "-"});
     ASSERT_EQ(text.exitCode, 0) << text.standardError;
-    std::vector<std::string> secrets = {marker, "root:x:0:", "localhost", "oor:items"};
+    std::vector<std::string> secrets = {marker, "root:x:0:", "localhost", "oor:items",
+                                        "CrashDirectory"};
     if (const std::string word = KernelCommandLineWord(); !word.empty())
         secrets.push_back(word);
     for (const std::string& secret : secrets)

@@ -51,6 +51,12 @@ TEST(XmlLinksTest, TakesOutwardLinksOutOfParts) {
          R"(<Relationship Id="a" Type="http://x/relationships/image" Target="http://127.0.0.1/p"/>)"
          R"(<Relationship Id="b" Type="http://x/relationships/hyperlink" Target="http://example.org/" TargetMode="External"/></Relationships>)",
          XmlLinks::Removed, "127.0.0.1", "http://example.org/"},
+        {"a file under the name of a hyperlink, which an OLE object or picture may still use",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="a" Type="http://x/relationships/hyperlink" Target="file:///etc/passwd" TargetMode="External"/>)"
+         R"(<Relationship Id="b" Type="http://x/relationships/hyperlink" Target="../../user/registrymodifications.xcu" TargetMode="External"/>)"
+         R"(<Relationship Id="c" Type="http://x/relationships/hyperlink" Target="mailto:someone@example.org" TargetMode="External"/></Relationships>)",
+         XmlLinks::Removed, "registrymodifications", "mailto:someone@example.org"},
         {"another prefix for XLink and spaces around the equals sign",
          R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
          R"(xmlns:d="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:xl="http://www.w3.org/1999/xlink">)"
