@@ -17,10 +17,11 @@ constexpr std::string_view kSvg = "http://www.w3.org/2000/svg";
 constexpr std::string_view kHyperlinkType = "/hyperlink";
 
 // Attributes outside the XLink namespace that hold the URL of something drawn or loaded: SVG's
-// own href, and the picture of a form button, the code of an applet, a background in XHTML, and
-// the base (xml:base) that relative links would be resolved against.
-constexpr std::array<std::string_view, 7> kUrlAttributes = {
-    "href", "src", "background", "codebase", "image-data", "data", "base"};
+// own href, the picture of a form button, the code of an applet, a background in XHTML, the base
+// (xml:base) that relative links would be resolved against, and the sources of a workbook's data
+// connections (web queries, text files).
+constexpr std::array<std::string_view, 9> kUrlAttributes = {
+    "href", "src", "background", "codebase", "image-data", "data", "base", "url", "sourceFile"};
 // Elements whose link is only followed when someone clicks it.
 constexpr std::array<std::string_view, 2> kHyperlinkElements = {"a", "event-listener"};
 
