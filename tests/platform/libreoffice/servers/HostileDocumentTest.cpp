@@ -94,6 +94,22 @@ void OleLinksInPptx(const Reach& reach, const fs::path& document) {
                    {"</Relationships>", relationships + "</Relationships>"}});
 }
 
+// A text with a linked section, a floating frame and a linked object, the ways OpenDocument
+// includes another file, under a Word name.
+void LinkedSectionsInOdtAsDoc(const Reach& reach, const fs::path& document) {
+    const std::string link = "xlink:type=\"simple\" xlink:href=\"";
+    const std::string elements =
+        "<text:section text:name=\"Linked\"><text:section-source " + link + FileUrl(reach.text) +
+        "\"/></text:section><text:p><draw:frame text:anchor-type=\"as-char\" svg:width=\"8cm\" "
+        "svg:height=\"3cm\"><draw:floating-frame " +
+        link + FileUrl(reach.text) +
+        "\"/></draw:frame><draw:frame text:anchor-type=\"as-char\" svg:width=\"8cm\" "
+        "svg:height=\"3cm\"><draw:object " +
+        link + FileUrl(reach.settings) + "\"/></draw:frame></text:p>";
+    CopyReplacing(Fixture("linked.odt"), document,
+                  {{"</office:text>", elements + "</office:text>"}});
+}
+
 // Word's fields that include a picture or a text or link to another file, in a docx.
 void FieldsInDocx(const Reach& reach, const fs::path& document) {
     const std::string instructions[] = {
@@ -192,6 +208,7 @@ struct Route {
 const Route kRoutes[] = {
     {"OleLinksInPptx", "ole-links.pptx", OleLinksInPptx, true},
     {"FieldsInDocx", "fields.docx", FieldsInDocx, false},
+    {"LinkedSectionsInOdtAsDoc", "sections-odt.doc", LinkedSectionsInOdtAsDoc, true},
     {"FunctionsInXlsx", "functions.xlsx", FunctionsInXlsx, false},
     {"SvgInDocx", "svg.docx", SvgInDocx, false},
     {"SvgInXlsx", "svg.xlsx", SvgInXlsx, false},
