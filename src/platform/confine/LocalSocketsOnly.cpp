@@ -20,7 +20,8 @@ constexpr unsigned kForeignCalls = 0x40000000;
 constexpr unsigned kArchitecture = AUDIT_ARCH_AARCH64;
 constexpr unsigned kForeignCalls = 0xFFFFFFFF;
 #else
-#error "the system calls of this architecture are not known here"
+// The system calls of other architectures are not known here: no filter is installed there.
+#define PAGECAST_NO_SOCKET_FILTER
 #endif
 
 constexpr unsigned Refuse(int error) {
@@ -30,6 +31,9 @@ constexpr unsigned Refuse(int error) {
 } // namespace
 
 bool AllowOnlyLocalSockets() {
+#ifdef PAGECAST_NO_SOCKET_FILTER
+    return false;
+#else
     constexpr auto kArgument0 = static_cast<unsigned>(offsetof(seccomp_data, args));
     sock_filter filter[] = {
         // Calls of another architecture (32-bit ones on a 64-bit kernel) are refused.
@@ -52,6 +56,7 @@ bool AllowOnlyLocalSockets() {
     sock_fprog program{static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#endif
 }
 
 } // namespace platform
