@@ -115,8 +115,10 @@ bool Writes(const char* mode) {
     return mode != nullptr && std::strpbrk(mode, "wa+") != nullptr;
 }
 
+// The mode is only passed when the file may be made, as the C library reads it.
 mode_t ModeOf(int flags, va_list arguments) {
-    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    return makes ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 template <typename Function> Function Next(const char* name) {
