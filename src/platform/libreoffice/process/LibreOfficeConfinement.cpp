@@ -34,8 +34,7 @@ constexpr const char* kSystemReadable[] = {
 // The system's configuration that LibreOffice and the libraries under it read; not the rest of
 // /etc: the users, the hosts and whatever secrets may be kept there are no document's business.
 constexpr const char* kConfigurationReadable[] = {
-    "/etc/libreoffice", "/etc/fonts",    "/etc/ld.so.cache",
-    "/etc/localtime",   "/etc/timezone", "/etc/nsswitch.conf",
+    "/etc/libreoffice", "/etc/fonts", "/etc/ld.so.cache", "/etc/localtime", "/etc/nsswitch.conf",
 };
 // Beneath the home folder: the user's fonts and font configuration, read only.
 constexpr const char* kHomeReadable[] = {
