@@ -18,14 +18,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 # What the program and its window module are linked against (as dpkg-shlibdeps reports them),
 # and the fonts that documents and the dialog are drawn with. The office module's UNO libraries
-# come with LibreOffice, which is only recommended: without it PDFs still convert.
+# come with LibreOffice, which is only recommended: without it PDFs still convert; the libraries
+# it reads documents' packages with do not, and are named here.
 set(PAGECAST_LIBRARY_PACKAGES
   "libc6 (>= 2.34)"
   "libgcc-s1 (>= 3.0)"
   "libgs10 (>= 10.0)"
   "libstdc++6 (>= 11)"
   "libwxbase3.2-1 (>= 3.2.2+dfsg)"
-  "libwxgtk3.2-1 (>= 3.2.1+dfsg-2)")
+  "libwxgtk3.2-1 (>= 3.2.1+dfsg-2)"
+  "libxml2 (>= 2.9.14)"
+  "libzip4 (>= 1.7.3)")
 set(PAGECAST_FONT_PACKAGES
   fonts-crosextra-carlito
   fonts-crosextra-caladea

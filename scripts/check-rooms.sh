@@ -13,6 +13,7 @@ declare -A may_include=(
   [framework]="user com kernel"
   [ghostscript]="confine kernel"
   [libreoffice/process]="confine kernel"
+  [libreoffice/guard]="confine kernel"
   [libreoffice/uno]="libreoffice/process confine kernel"
   [libreoffice/servers]="libreoffice/uno libreoffice/process com confine kernel"
   [window]="user com kernel"

@@ -7,6 +7,8 @@ packages=(
   # build
   g++ cmake make pkg-config libgs-dev libgtest-dev libgmock-dev libreoffice-dev libwxgtk3.2-dev
   clang-format
+  # build: documents are read as zip packages of XML parts to take their links out
+  libzip-dev libxml2-dev
   # run: Ghostscript, and LibreOffice for office documents, with a font for Chinese text
   libgs10 ghostscript libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   fonts-wqy-microhei libwxgtk3.2-1

@@ -19,7 +19,8 @@ stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 
 found=$(cd "$stage" && find . -type f | sort | tr '\n' ' ')
-expected="./usr/bin/pagecast ./usr/lib/pagecast/pagecast-office.so \
+expected="./usr/bin/pagecast ./usr/lib/pagecast/pagecast-office-files.so \
+./usr/lib/pagecast/pagecast-office.so \
 ./usr/lib/pagecast/pagecast-window.so ./usr/share/doc/pagecast/ARCHITECTURE.md \
 ./usr/share/doc/pagecast/README.md ./usr/share/man/man1/pagecast.1 \
 ./usr/share/pagecast/fonts.conf "

@@ -35,6 +35,33 @@ std::string OnePixelBmp(std::uint32_t rgb) {
     return bmp;
 }
 
+std::string SolidBmp(int width, int height, std::uint32_t rgb) {
+    const auto rowSize = static_cast<std::uint32_t>((width * 3 + 3) / 4 * 4);
+    const std::uint32_t pixels = rowSize * static_cast<std::uint32_t>(height);
+    std::string bmp = "BM";
+    for (const auto& [value, size] : {std::pair{54U + pixels, 4},
+                                      {0U, 4},
+                                      {54U, 4},
+                                      {40U, 4},
+                                      {static_cast<std::uint32_t>(width), 4},
+                                      {static_cast<std::uint32_t>(height), 4},
+                                      {1U, 2},
+                                      {24U, 2},
+                                      {0U, 4},
+                                      {pixels, 4},
+                                      {2835U, 4},
+                                      {2835U, 4},
+                                      {0U, 4},
+                                      {0U, 4}})
+        PutLittleEndian(bmp, value, size);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column)
+            PutLittleEndian(bmp, rgb, 3);
+        bmp.append(rowSize - static_cast<std::uint32_t>(width) * 3, '\0');
+    }
+    return bmp;
+}
+
 std::string LinkingDocument(const std::string& firstUrl, const std::string& secondUrl) {
     std::string pictures;
     for (const std::string& url : {firstUrl, secondUrl}) {

@@ -8,6 +8,10 @@
 // A picture of one pixel of the colour (0xRRGGBB) as a BMP file.
 std::string OnePixelBmp(std::uint32_t rgb);
 
+// A picture of the size in one colour as a BMP file: a size no other picture of a test has tells
+// it apart in a PDF.
+std::string SolidBmp(int width, int height, std::uint32_t rgb);
+
 // A flat ODF text document with one paragraph per linked picture URL.
 std::string LinkingDocument(const std::string& firstUrl, const std::string& secondUrl);
 

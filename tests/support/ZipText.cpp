@@ -63,3 +63,30 @@ bool CopyPackageReplacing(const std::string& source, const std::string& target,
     }
     return changed;
 }
+
+bool CopyPackageReplacingPart(const std::string& source, const std::string& target,
+                              const std::string& nameEnd, const std::string& content) {
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+    int error = 0;
+    std::unique_ptr<zip_t, ZipClose> archive(zip_open(target.c_str(), 0, &error));
+    if (!archive)
+        return false;
+    bool changed = false;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const std::string name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        if (!name.ends_with(nameEnd))
+            continue;
+        zip_source_t* data = zip_source_buffer(archive.get(), content.data(), content.size(), 0);
+        if (data == nullptr ||
+            zip_file_replace(archive.get(), static_cast<zip_uint64_t>(i), data, 0) != 0)
+            return false;
+        changed = true;
+    }
+    zip_t* written = archive.release();
+    if (zip_close(written) != 0) {
+        zip_discard(written);
+        return false;
+    }
+    return changed;
+}

@@ -7,3 +7,8 @@
 // source is not a package or nothing was replaced.
 bool CopyPackageReplacing(const std::string& source, const std::string& target,
                           const std::string& from, const std::string& to);
+
+// Copies the package with the content of every part whose name ends with `nameEnd` replaced by
+// `content`; false when the source is not a package or no part has such a name.
+bool CopyPackageReplacingPart(const std::string& source, const std::string& target,
+                              const std::string& nameEnd, const std::string& content);

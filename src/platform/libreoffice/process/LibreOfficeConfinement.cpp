@@ -1,6 +1,8 @@
 #include "platform/libreoffice/process/LibreOfficeConfinement.h"
 
 #include "platform/confine/ConfinementTrace.h"
+#include "platform/confine/LocalSocketsOnly.h"
+#include "platform/kernel/Module.h"
 #include "platform/libreoffice/process/EmptyFolder.h"
 #include "platform/libreoffice/process/FontTable.h"
 
@@ -13,8 +15,8 @@ namespace platform::office {
 namespace {
 
 // Read only: programs and libraries, shared data (fonts, icons, locales, time zones), the fonts'
-// cache, the extensions shared by all users (Debian keeps them in /var), and what the kernel
-// tells a process about itself.
+// cache, the extensions shared by all users (Debian keeps them in /var), and the few of the
+// kernel's files that LibreOffice and the C library read (measured on documents of every kind).
 constexpr const char* kSystemReadable[] = {
     "/usr/lib",
     "/usr/lib64",
@@ -25,17 +27,14 @@ constexpr const char* kSystemReadable[] = {
     "/var/cache/fontconfig",
     "/var/spool/libreoffice",
     "/var/lib/libreoffice",
-    "/proc",
+    "/proc/filesystems",
+    "/proc/sys/vm/overcommit_memory",
     "/sys/devices/system/cpu",
 };
 // The system's configuration that LibreOffice and the libraries under it read; not the rest of
-// /etc, where secrets may be kept.
+// /etc: the users, the hosts and whatever secrets may be kept there are no document's business.
 constexpr const char* kConfigurationReadable[] = {
-    "/etc/libreoffice",   "/etc/fonts",       "/etc/passwd",         "/etc/group",
-    "/etc/nsswitch.conf", "/etc/ld.so.cache", "/etc/localtime",      "/etc/timezone",
-    "/etc/locale.alias",  "/etc/papersize",   "/etc/mime.types",     "/etc/gnutls",
-    "/etc/ssl",           "/etc/dconf",       "/etc/selinux/config", "/etc/host.conf",
-    "/etc/hosts",         "/etc/resolv.conf", "/etc/gai.conf",
+    "/etc/libreoffice", "/etc/fonts", "/etc/ld.so.cache", "/etc/localtime", "/etc/nsswitch.conf",
 };
 // Beneath the home folder: the user's fonts and font configuration, read only.
 constexpr const char* kHomeReadable[] = {
@@ -51,6 +50,17 @@ constexpr const char* kExecutable[] = {PAGECAST_LIBREOFFICE_PROGRAM_DIR,
 // The UNO pipe is a socket that LibreOffice makes here.
 constexpr const char* kPipeFolder = "/tmp";
 
+constexpr const char* kFileGuard = "pagecast-office-files.so";
+
+// The file guard, beside the program or where an installed program keeps its modules.
+std::string OfficeFileGuardPath() {
+    for (const std::string& candidate : ProgramFileCandidates(kFileGuard, "lib/pagecast")) {
+        if (::access(candidate.c_str(), R_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
 } // namespace
 
 LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
@@ -59,39 +69,67 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
     // Rules hold only for what exists: the profile folder is made before LibreOffice fills it.
     ::mkdir(profileFolder.c_str(), 0700);
     MakeEmptyFolder(m_temporaryFolder);
-    if (!m_files.valid())
-        return;
+    const auto read = [this](const std::string& path) {
+        m_files.AllowRead(path);
+        m_readable += path + "\n";
+    };
     for (const char* path : kSystemReadable)
-        m_files.AllowRead(path);
+        read(path);
     for (const char* path : kConfigurationReadable)
-        m_files.AllowRead(path);
+        read(path);
     // Our font table, wherever the program was installed.
     if (const std::string table = FontTablePath(); !table.empty())
-        m_files.AllowRead(table);
+        read(table);
     if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
         for (const char* path : kHomeReadable)
-            m_files.AllowRead(home + std::string(path));
+            read(home + std::string(path));
     }
-    for (const char* path : kExecutable)
+    for (const char* path : kExecutable) {
         m_files.AllowReadExecute(path);
-    for (const char* device : kDevices)
+        m_readable += path + std::string("\n");
+    }
+    for (const char* device : kDevices) {
         m_files.AllowDevice(device);
+        m_writable += device + std::string("\n");
+    }
     m_files.AllowSockets(kPipeFolder);
     m_files.AllowWrite(profileFolder);
+    m_writable += profileFolder + "\n";
+    // Without Landlock, the same rules hold in the C library of LibreOffice.
+    if (!m_files.valid())
+        m_fileGuard = OfficeFileGuardPath();
 }
 
 void LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environment) const {
-    std::erase_if(environment,
-                  [](const std::string& variable) { return variable.starts_with("TMPDIR="); });
+    std::erase_if(environment, [](const std::string& variable) {
+        return variable.starts_with("TMPDIR=") || variable.starts_with("LD_PRELOAD=") ||
+               variable.starts_with("PAGECAST_OFFICE_READABLE=") ||
+               variable.starts_with("PAGECAST_OFFICE_WRITABLE=");
+    });
     environment.push_back("TMPDIR=" + m_temporaryFolder);
+    if (m_fileGuard.empty())
+        return;
+    environment.push_back("LD_PRELOAD=" + m_fileGuard);
+    environment.push_back("PAGECAST_OFFICE_READABLE=" + m_readable);
+    environment.push_back("PAGECAST_OFFICE_WRITABLE=" + m_writable);
 }
 
 void LibreOfficeConfinement::Enter() const {
     TraceConfinement(m_network.Enter() ? "LibreOffice has no network (a namespace of its own)"
                                        : "LibreOffice keeps the network: no user namespace",
                      m_traced);
-    if (!m_files.valid())
-        TraceConfinement("LibreOffice not confined: the kernel offers no Landlock", m_traced);
+    // Below the namespace, and where there is none: no address is reached from a document.
+    TraceConfinement(AllowOnlyLocalSockets() ? "LibreOffice makes UNIX sockets only (seccomp)"
+                                             : "LibreOffice may make any socket: seccomp refused",
+                     m_traced);
+    if (!m_files.valid() && !m_fileGuard.empty())
+        TraceConfinement("LibreOffice opens only its installation and profile (no Landlock: "
+                         "through the C library)",
+                         m_traced);
+    else if (!m_files.valid())
+        TraceConfinement("LibreOffice not confined: the kernel offers no Landlock, and "
+                         "pagecast-office-files.so is missing",
+                         m_traced);
     else if (m_files.RestrictSelf())
         TraceConfinement("LibreOffice confined by Landlock to its installation and profile",
                          m_traced);

@@ -23,7 +23,8 @@ public:
     // Where LibreOffice keeps its temporary files: a folder of its profile, emptied here.
     const std::string& temporaryFolder() const { return m_temporaryFolder; }
 
-    // Puts the temporary folder in TMPDIR of the environment LibreOffice is given.
+    // Puts the temporary folder in TMPDIR of the environment LibreOffice is given, and without
+    // Landlock, the file guard and its rules (see OfficeFileGuard.cpp).
     void AdjustEnvironment(std::vector<std::string>& environment) const;
 
     // Confines the calling process; between fork and exec, so only async-signal-safe calls.
@@ -32,6 +33,10 @@ public:
 private:
     std::string m_temporaryFolder;
     LandlockRuleset m_files;
+    // The same rules, one path a line, for the file guard where the kernel has no Landlock.
+    std::string m_readable;
+    std::string m_writable;
+    std::string m_fileGuard; // its path, when it is used
     PrivateNetwork m_network;
     bool m_traced;
 };

@@ -6,7 +6,7 @@
 #include "platform/libreoffice/uno/ConfigurationNode.h"
 #include "platform/libreoffice/uno/FileSniff.h"
 #include "platform/libreoffice/uno/MainThreadCall.h"
-#include "platform/libreoffice/uno/OdfLinks.h"
+#include "platform/libreoffice/uno/PackageLinks.h"
 #include "platform/libreoffice/uno/ProfileLockdown.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -87,10 +87,6 @@ rtl::OUString FileUrl(std::string bytes) {
     return url;
 }
 
-rtl::OUString FileUrl(const std::wstring& path) {
-    return FileUrl(platform::ToUtf8(path));
-}
-
 rtl::OUString FilterOf(const Reference<css::lang::XComponent>& document) {
     Reference<css::frame::XModel> model(document, UNO_QUERY);
     if (!model.is())
@@ -148,8 +144,7 @@ void UnoSession::PrepareProfile() {
     SeedNewProfile(m_profile.folder());
     m_exchange.reset();
     m_process.ConfineTo(m_profile.folder());
-    if (m_process.confinement()->confinesFiles())
-        m_exchange = std::make_unique<DocumentExchange>(m_profile.folder() + "/files");
+    m_exchange = std::make_unique<DocumentExchange>(m_profile.folder() + "/files");
 }
 
 bool UnoSession::Connect() {
@@ -240,20 +235,8 @@ std::string UnoSession::Export(const std::wstring& path, const FilterTest& accep
         Property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
         Property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
     });
-    // A LibreOffice that can reach no file of ours loads a copy made in its profile.
-    rtl::OUString url = IncomingUrl(path);
-    // The spreadsheet and presentation importers of OpenDocument fetch linked pictures whatever
-    // the profile says: they read a private copy whose outward links are emptied.
-    const std::string copy = m_profile.folder() + "/source-" + std::to_string(m_exports + 1);
-    struct RemoveCopy {
-        const std::string& path;
-        ~RemoveCopy() { std::filesystem::remove(path); }
-    } removeCopy{copy};
-    if (IsOpenDocumentPackage(bytes)) {
-        std::filesystem::copy_file(bytes, copy, std::filesystem::copy_options::overwrite_existing);
-        url = FileUrl(copy);
-        OnMainThread([&] { EmptyOutwardLinks(m_remote, url); });
-    }
+    // LibreOffice loads a private copy in its profile, from which links out are taken.
+    const rtl::OUString url = IncomingUrl(path);
     const std::string exported =
         m_profile.folder() + "/export-" + std::to_string(++m_exports) + ".pdf";
     const rtl::OUString exportUrl = FileUrl(exported);
@@ -292,9 +275,11 @@ std::string UnoSession::Export(const std::wstring& path, const FilterTest& accep
 }
 
 rtl::OUString UnoSession::IncomingUrl(const std::wstring& path) {
-    if (m_exchange == nullptr)
-        return FileUrl(path);
-    return FileUrl(m_exchange->Import(platform::ToUtf8(path)));
+    const std::string copy = m_exchange->Import(platform::ToUtf8(path));
+    if (!copy.empty() && !RemoveOutwardLinksFromDocument(copy))
+        throw css::lang::IllegalArgumentException("the document cannot be checked for links", {},
+                                                  0);
+    return FileUrl(copy);
 }
 
 void UnoSession::OnMainThread(const std::function<void()>& work) {

@@ -45,14 +45,15 @@ private:
     bool Connect();
     // The confinement and the document exchange of the profile, made anew with its folders.
     void PrepareProfile();
-    // The URL that LibreOffice loads the file from.
+    // The URL that LibreOffice loads the file from: a private copy without links out of itself;
+    // throws when the copy cannot be made or checked.
     rtl::OUString IncomingUrl(const std::wstring& path);
     void Close(const css::uno::Reference<css::lang::XComponent>& document);
     // Loading and saving run on LibreOffice's main thread, as its own conversion runs them.
     void OnMainThread(const std::function<void()>& work);
 
     ProfileSlot m_profile;
-    std::unique_ptr<DocumentExchange> m_exchange; // while LibreOffice can reach no file of ours
+    std::unique_ptr<DocumentExchange> m_exchange; // the private copies that LibreOffice reads
     LibreOfficeProcess m_process;
     // Kills LibreOffice when it outlives the limit, which fails a pending call.
     std::unique_ptr<TimeLimit> m_timeLimit;

@@ -7,6 +7,7 @@
 #include "LocalWebServer.h"
 #include "ScopedTempDir.h"
 
+#include "platform/confine/Landlock.h"
 #include "platform/libreoffice/process/LibreOfficeProcess.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -131,6 +132,44 @@ TEST(LibreOfficeConfinementTest, UnconfinedTheSameDocumentDrawsBothPictures) {
     const Outcome outcome = ExportLinkingDocument(false);
     EXPECT_GT(outcome.serverConnections, 0);
     EXPECT_EQ(outcome.picturesDrawn, 2U);
+}
+
+// Which of the files a LibreOffice of ours opens as documents when asked to, as a document's link
+// would ask it.
+std::vector<std::string> FilesOpened(bool confined, const std::vector<std::string>& files) {
+    ScopedTempDir dir;
+    const fs::path profile = dir.path() / "profile";
+    fs::create_directories(profile);
+    LibreOfficeProcess process;
+    if (confined)
+        process.ConfineTo(profile.string());
+    auto desktop = Connect(process, profile);
+    if (!desktop.is())
+        throw std::runtime_error("LibreOffice did not start");
+    const css::beans::PropertyValue load[] = {Property("Hidden", Any(true))};
+    std::vector<std::string> opened;
+    for (const std::string& file : files) {
+        try {
+            auto loaded = desktop->loadComponentFromURL(Url(file), "_blank", 0, {load, 1});
+            if (loaded.is()) {
+                opened.push_back(file);
+                Reference<css::util::XCloseable>(loaded, css::uno::UNO_QUERY_THROW)->close(true);
+            }
+        } catch (const css::uno::Exception&) {
+        }
+    }
+    desktop->terminate();
+    process.WaitOrKill(10s);
+    return opened;
+}
+
+// Files of /proc look empty to a document's loader, which opens none of them either way.
+TEST(LibreOfficeConfinementTest, ReadsNeitherTheUsersNorTheHosts) {
+    if (platform::LandlockAbi() == 0)
+        GTEST_SKIP() << "the kernel offers no Landlock";
+    const std::vector<std::string> files = {"/etc/passwd", "/etc/hosts"};
+    EXPECT_EQ(FilesOpened(true, files), std::vector<std::string>());
+    EXPECT_EQ(FilesOpened(false, files), files) << "unconfined, the test would see the fault";
 }
 
 } // namespace

@@ -33,6 +33,7 @@ protected:
         fs::create_directories(bin());
         fs::copy_file(PAGECAST_EXE, bin() / "pagecast");
         fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
+        fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, bin() / "pagecast-office-files.so");
         fs::create_directories(out());
         WriteFile(picture().string(), OnePixelBmp(0x0000FF));
         WriteFile(source().string(),
@@ -70,14 +71,15 @@ TEST_F(ConfinedConversionTest, LinkedPicturesAreNeitherReadNorFetchedAndTheTrace
     ExpectConverted(run);
     EXPECT_EQ(PicturesInPdf(ReadFile((out() / "linking.pdf").string())), 0U);
     EXPECT_TRUE(server.Requests().empty()) << "no request reached the server";
-    ExpectTraced(run, {"LibreOffice has no network", "LibreOffice confined by Landlock",
-                       "Ghostscript confined by Landlock"});
+    ExpectTraced(run, {"LibreOffice has no network", "LibreOffice makes UNIX sockets only",
+                       "LibreOffice confined by Landlock", "Ghostscript confined by Landlock"});
 }
 
 TEST_F(ConfinedConversionTest, AKernelWithoutLandlockOrNamespacesConvertsAsBefore) {
     const ProgramRun run = ConvertTraced({WITHOUT_CONFINEMENT});
     ExpectConverted(run);
-    ExpectTraced(run, {"LibreOffice keeps the network", "LibreOffice not confined",
+    ExpectTraced(run, {"LibreOffice keeps the network", "LibreOffice makes UNIX sockets only",
+                       "LibreOffice opens only its installation and profile (no Landlock",
                        "Ghostscript not confined"});
 }
 

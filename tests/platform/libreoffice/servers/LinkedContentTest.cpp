@@ -35,11 +35,14 @@ void PrintTo(const LinkingDocument& document, std::ostream* os) {
     *os << document.savedAs;
 }
 
+// Each document is converted confined, and as on a kernel without Landlock and user namespaces,
+// where only what Pagecast does to the document and to LibreOffice's own calls holds.
 class LinkedContentTest : public OfficeProgramTest,
-                          public ::testing::WithParamInterface<LinkingDocument> {};
+                          public ::testing::WithParamInterface<std::tuple<LinkingDocument, bool>> {
+};
 
 TEST_P(LinkedContentTest, IsNeitherReadNorFetchedAndEmbeddedPicturesStillShow) {
-    const LinkingDocument& document = GetParam();
+    const auto& [document, confined] = GetParam();
     const fs::path picture = dir.path() / "secret.png";
     WriteFile(picture.string(), RedPicture());
     LocalWebServer server(RedPicture());
@@ -53,7 +56,10 @@ TEST_P(LinkedContentTest, IsNeitherReadNorFetchedAndEmbeddedPicturesStillShow) {
         const fs::path source = dir.path() / document.savedAs;
         ASSERT_TRUE(CopyPackageReplacing((fs::path(PAGECAST_FIXTURES) / document.fixture).string(),
                                          source.string(), kFixtureLink, link));
-        const ProgramRun run = Convert(source);
+        std::vector<std::string> command = Command(source);
+        if (!confined)
+            command.insert(command.begin(), WITHOUT_CONFINEMENT);
+        const ProgramRun run = Run(command, Environment());
         ASSERT_EQ(run.exitCode, 0) << run.standardError;
         const fs::path pdf = out() / (source.stem().string() + ".pdf");
         EXPECT_EQ(PicturesIn(pdf), 1) << "only the embedded picture is drawn";
@@ -61,18 +67,20 @@ TEST_P(LinkedContentTest, IsNeitherReadNorFetchedAndEmbeddedPicturesStillShow) {
     EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFamily, LinkedContentTest,
-                         ::testing::Values(LinkingDocument{"linked.docx", "linked.docx"},
-                                           LinkingDocument{"linked.odt", "linked-odt.doc"},
-                                           LinkingDocument{"linked.xlsx", "linked.xlsx"},
-                                           LinkingDocument{"linked.ods", "linked-ods.xls"},
-                                           LinkingDocument{"linked.pptx", "linked.pptx"},
-                                           LinkingDocument{"linked.odp", "linked-odp.ppt"}),
-                         [](const auto& info) {
-                             std::string name = info.param.savedAs;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryFamily, LinkedContentTest,
+    ::testing::Combine(::testing::Values(LinkingDocument{"linked.docx", "linked.docx"},
+                                         LinkingDocument{"linked.odt", "linked-odt.doc"},
+                                         LinkingDocument{"linked.xlsx", "linked.xlsx"},
+                                         LinkingDocument{"linked.ods", "linked-ods.xls"},
+                                         LinkingDocument{"linked.pptx", "linked.pptx"},
+                                         LinkingDocument{"linked.odp", "linked-odp.ppt"}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        std::string name = std::get<0>(info.param).savedAs;
+        std::replace(name.begin(), name.end(), '.', '_');
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name + (std::get<1>(info.param) ? "_Confined" : "_Unconfined");
+    });
 
 } // namespace

@@ -1,0 +1,117 @@
+// A private copy of a document loses its links out before LibreOffice opens it: in every part, in
+// packages embedded in it, or the document is refused when it cannot be checked.
+#include "ScopedTempDir.h"
+#include "TestPdf.h"
+
+#include "platform/libreoffice/uno/PackageLinks.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+#include <zip.h>
+
+namespace {
+
+using platform::office::RemoveOutwardLinksFromDocument;
+
+constexpr const char* kOutwardRelationships =
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="http://x/relationships/image" Target="../media/image1.png"/>)"
+    R"(<Relationship Id="rId2" Type="http://x/relationships/oleObject" Target="file:///etc/passwd" TargetMode="External"/>)"
+    R"(</Relationships>)";
+
+struct ZipDiscard {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+// A zip package of the parts in order, its type (mimetype) uncompressed; returns its bytes.
+std::string Package(const std::vector<std::pair<std::string, std::string>>& parts,
+                    const std::string& path) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    for (const auto& [name, content] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+        EXPECT_GE(index, 0);
+        if (name == "mimetype")
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    return ReadFile(path);
+}
+
+std::string PartOf(const std::string& path, const std::string& name) {
+    int error = 0;
+    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
+    if (archive == nullptr)
+        return {};
+    zip_stat_t stat;
+    if (zip_stat(archive.get(), name.c_str(), 0, &stat) != 0)
+        return {};
+    zip_file_t* file = zip_fopen(archive.get(), name.c_str(), 0);
+    std::string content(stat.size, '\0');
+    zip_fread(file, content.data(), stat.size);
+    zip_fclose(file);
+    return content;
+}
+
+TEST(PackageLinksTest, TakesLinksOutOfEveryPartAndOfEmbeddedPackagesAndKeepsTheRest) {
+    ScopedTempDir dir;
+    const std::string inner = Package({{"[Content_Types].xml", "<Types/>"},
+                                       {"word/_rels/document.xml.rels", kOutwardRelationships}},
+                                      (dir.path() / "inner.docx").string());
+    const std::string document = (dir.path() / "document.pptx").string();
+    Package({{"mimetype", "application/vnd.oasis.opendocument.presentation"},
+             {"ppt/slides/_rels/slide1.xml.rels", kOutwardRelationships},
+             {"ppt/embeddings/inner.docx", inner},
+             {"ppt/media/image1.png", "\x89PNG\r\n\x1a\n"}},
+            document);
+
+    ASSERT_TRUE(RemoveOutwardLinksFromDocument(document));
+    const std::string relationships = PartOf(document, "ppt/slides/_rels/slide1.xml.rels");
+    EXPECT_EQ(relationships.find("/etc/passwd"), std::string::npos) << relationships;
+    EXPECT_NE(relationships.find("../media/image1.png"), std::string::npos) << relationships;
+    WriteFile((dir.path() / "inner-after.docx").string(),
+              PartOf(document, "ppt/embeddings/inner.docx"));
+    const std::string innerRelationships =
+        PartOf((dir.path() / "inner-after.docx").string(), "word/_rels/document.xml.rels");
+    EXPECT_EQ(innerRelationships.find("/etc/passwd"), std::string::npos) << innerRelationships;
+    EXPECT_NE(innerRelationships.find("../media/image1.png"), std::string::npos);
+    EXPECT_EQ(PartOf(document, "ppt/media/image1.png"), "\x89PNG\r\n\x1a\n");
+    // The package's type stays its first part, uncompressed, as OpenDocument wants it.
+    int error = 0;
+    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(document.c_str(), ZIP_RDONLY, &error));
+    zip_stat_t first;
+    ASSERT_EQ(zip_stat_index(archive.get(), 0, 0, &first), 0);
+    EXPECT_STREQ(first.name, "mimetype");
+    EXPECT_EQ(first.comp_method, ZIP_CM_STORE);
+}
+
+TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
+    ScopedTempDir dir;
+    const std::string malformed = (dir.path() / "malformed.docx").string();
+    Package({{"word/document.xml", "<w:document><w:body></w:document>"}}, malformed);
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(malformed)) << "a part that is not well-formed";
+
+    const std::string entities = (dir.path() / "entities.odt").string();
+    Package({{"content.xml", R"(<!DOCTYPE d [<!ENTITY e "file:">]><d/>)"}}, entities);
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(entities)) << "a part that declares entities";
+
+    // A package after other bytes is found by its end, as LibreOffice finds it.
+    const std::string package =
+        Package({{"_rels/.rels", kOutwardRelationships}}, (dir.path() / "plain.docx").string());
+    const std::string prefixed = (dir.path() / "prefixed.doc").string();
+    WriteFile(prefixed, "not a zip at first " + package);
+    if (RemoveOutwardLinksFromDocument(prefixed)) {
+        EXPECT_EQ(PartOf(prefixed, "_rels/.rels").find("/etc/passwd"), std::string::npos);
+    }
+
+    const std::string rtf = (dir.path() / "fields.doc").string();
+    const std::string text = R"({\rtf1 {\field{\*\fldinst INCLUDEPICTURE "file:///x"}}})";
+    WriteFile(rtf, text);
+    EXPECT_TRUE(RemoveOutwardLinksFromDocument(rtf));
+    EXPECT_EQ(ReadFile(rtf), text) << "left to the walls below the document";
+}
+
+} // namespace
