@@ -2,6 +2,7 @@
 
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/Utf8.h"
+#include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/ProfileSeed.h"
 #include "platform/libreoffice/uno/ConfigurationNode.h"
 #include "platform/libreoffice/uno/FileSniff.h"
@@ -203,6 +204,13 @@ bool UnoSession::Connect() {
                 if (!waitABit())
                     return false;
                 continue;
+            }
+            // Whoever could connect to it would drive LibreOffice as our user.
+            if (const std::string why = WhyControlPipeNotPrivate(m_process.PipePath());
+                !why.empty()) {
+                Trace("LibreOffice's control pipe %s is not ours alone (%s): given up",
+                      m_process.PipePath().c_str(), why.c_str());
+                return false;
             }
             try {
                 m_remote.set(resolver->resolve(
