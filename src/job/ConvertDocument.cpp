@@ -33,7 +33,6 @@ Exporter ExporterFor(SourceKind kind) {
 
 int ExportAndRasterise(Exporter exporter, const std::wstring& source, const std::wstring& folder,
                        const std::wstring& stem, bool wantPdf, bool wantPictures, int dpi) {
-    platform::ClearDeadRunsIn(g_strTempDir);
     const std::wstring pdfPath =
         wantPdf ? folder + stem + L".pdf" : ReserveIntermediatePdf(g_strTempDir);
     // Marked while in use, so that a later job clears it if this one is killed.
@@ -70,6 +69,8 @@ int ConvertDocument(const wchar_t* sourcePath, const wchar_t* outputFolder, bool
     const SourceKind kind = KindOfExtension(ExtensionOf(source));
     const std::wstring stem = StemOf(source);
 
+    // What killed jobs left in Temp goes, whatever this job is.
+    platform::ClearDeadRunsIn(g_strTempDir);
     CoInitialize(nullptr);
     if (Exporter exporter = ExporterFor(kind)) {
         result = IsFileToConvert(source) ? ExportAndRasterise(exporter, source, folder, stem,
