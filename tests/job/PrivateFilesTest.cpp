@@ -89,7 +89,7 @@ TEST_F(PrivateFilesTest, ThePdfNeverLandsInAFileAlreadyAtItsName) {
     fs::create_hard_link(victim, out() / "report.pdf");
     const ProgramRun run = Convert(Fixture("report.docx"));
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
-    EXPECT_EQ(ReadFile(victim.string()), "not to be overwritten\n");
+    EXPECT_TRUE(ReadFile(victim.string()) == "not to be overwritten\n") << "written into";
     EXPECT_TRUE(ReadFile((out() / "report.pdf").string()).starts_with("%PDF"));
     EXPECT_EQ(fs::hard_link_count(out() / "report.pdf"), 1u);
     EXPECT_EQ(FileNames(out()), std::vector<std::string>{"report.pdf"}) << "nothing half-written";
