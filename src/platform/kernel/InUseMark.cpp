@@ -46,11 +46,18 @@ InUseMark::InUseMark(const std::wstring& path) {
         return;
     }
     m_lock = fd;
+    m_marked = marked;
+    m_onTermination = std::make_unique<TerminationCleanup>([this] {
+        struct stat st;
+        if (::lstat(m_marked.c_str(), &st) != 0)
+            ::unlink(m_mark.c_str());
+    });
 }
 
 InUseMark::~InUseMark() {
     if (m_lock < 0)
         return;
+    m_onTermination.reset();
     ::unlink(m_mark.c_str());
     ::close(m_lock);
 }
