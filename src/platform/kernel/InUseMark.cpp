@@ -2,7 +2,6 @@
 
 #include "platform/kernel/Utf8.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>

@@ -37,11 +37,14 @@ bool LendUserEntry(const std::string& folder, std::vector<std::string>& environm
         return false;
     }
     const std::string gid = std::to_string(::getegid());
+    // A home that would break the line's fields is left out.
     const char* home = std::getenv("HOME");
+    if (home == nullptr || *home != '/' || std::strpbrk(home, ":\n") != nullptr)
+        home = "/";
     const std::string passwd = folder + "/passwd";
     const std::string group = folder + "/group";
-    if (!WriteText(passwd, "pagecast:x:" + uid + ":" + gid + ":Pagecast:" +
-                               (home != nullptr && *home == '/' ? home : "/") + ":/bin/false\n") ||
+    if (!WriteText(passwd,
+                   "pagecast:x:" + uid + ":" + gid + ":Pagecast:" + home + ":/bin/false\n") ||
         !WriteText(group, "pagecast:x:" + gid + ":\n")) {
         Trace("user %s has no passwd entry, and none can be lent to LibreOffice in %s: %s",
               uid.c_str(), folder.c_str(), std::strerror(errno));
