@@ -149,8 +149,16 @@ TEST_F(PrivateFilesTest, WhatAKilledRunLeftIsClearedByTheNextAndWhatALiveRunUses
         {program().string(), Fixture("report.docx").string(), out().string(), "0", "1", "1024"},
         Environment());
     const pid_t pid = slow.pid();
-    ASSERT_TRUE(WaitFor([&] { return !NamesStartingWith(UserTemp(), "render-").empty(); }, 180s))
-        << "the slow run never started rendering";
+    const auto renderFolderMarked = [&] {
+        for (const std::string& name : NamesStartingWith(UserTemp(), "render-")) {
+            if (name.ends_with(".lock"))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(renderFolderMarked, 180s)) << "the slow run never started rendering";
+    // Held there, however loaded the machine, until it is killed.
+    slow.Kill(SIGSTOP);
     const auto intermediate = FileNames(bin() / "Temp");
     const auto rendering = FileNames(UserTemp());
     ASSERT_FALSE(intermediate.empty());
