@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -44,9 +45,9 @@ TEST(ControlPipeTest, OnlyASocketOfOursThatNobodyElseMayConnectToPasses) {
         std::function<void(const fs::path&)> make;
         const char* reason; // empty when it passes
     };
-    const auto socketWithMode = [](mode_t mode) {
-        return [mode](const fs::path& path) {
-            static std::vector<std::unique_ptr<BoundSocket>> sockets;
+    std::vector<std::unique_ptr<BoundSocket>> sockets;
+    const auto socketWithMode = [&sockets](mode_t mode) {
+        return [&sockets, mode](const fs::path& path) {
             sockets.push_back(std::make_unique<BoundSocket>(path));
             ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         };
