@@ -1,5 +1,6 @@
 #include "job/SourceKind.h"
 
+#include "platform/kernel/FileApi.h"
 #include "platform/kernel/PathSeparator.h"
 
 #include <array>
@@ -50,4 +51,10 @@ std::wstring NormaliseFolder(const std::wstring& folder) {
     if (!folder.empty() && folder.back() != kPathSeparator)
         return folder + kPathSeparator;
     return folder;
+}
+
+bool IsFileToConvert(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }

@@ -14,3 +14,6 @@ std::wstring StemOf(const std::wstring& path);
 SourceKind KindOfExtension(const std::wstring& extension);
 // The folder with one separator appended when it is not empty and does not end in one.
 std::wstring NormaliseFolder(const std::wstring& folder);
+// True when the path names a file, or a link to one. A pipe or a device would hold an engine's
+// first read for ever, and a folder is no document: neither is handed to one.
+bool IsFileToConvert(const std::wstring& path);
