@@ -42,7 +42,9 @@ string(JOIN ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "wx3.2-i18n"
   "libreoffice-writer-nogui | libreoffice-writer"
   "libreoffice-calc-nogui | libreoffice-calc"
-  "libreoffice-impress-nogui | libreoffice-impress")
+  "libreoffice-impress-nogui | libreoffice-impress"
+  # lends LibreOffice a passwd entry where the user has none
+  "libnss-wrapper")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/prerm.in ${PROJECT_BINARY_DIR}/debian/prerm
   @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

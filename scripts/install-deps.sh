@@ -12,6 +12,8 @@ packages=(
   # run: Ghostscript, and LibreOffice for office documents, with a font for Chinese text
   libgs10 ghostscript libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   fonts-wqy-microhei libwxgtk3.2-1
+  # run: a passwd entry lent to LibreOffice for a user without one (containers run under a bare uid)
+  libnss-wrapper
   # run: faces for the fonts office documents name (src/platform/libreoffice/process/fonts.conf): Song and Hei,
   # Kai, and the metric-compatible faces of Calibri, Cambria, Arial, Times New Roman, Courier New
   fonts-noto-cjk fonts-arphic-ukai fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2

@@ -1,9 +1,11 @@
 #include "app/WorkingFolders.h"
 
 #include "platform/kernel/FileApi.h"
+#include "platform/kernel/FolderPrivacy.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/PathSeparator.h"
 #include "platform/kernel/TempPath.h"
+#include "platform/kernel/Trace.h"
 
 #include <vector>
 
@@ -28,10 +30,22 @@ std::wstring GetModulePath() {
 
 constexpr int kWriteAccess = 2;
 
-// An installed program's folder may not be writable: fall back to the user's own temporary
-// folder.
+// Intermediate PDFs are documents: Temp must be the user's alone. One of theirs that others may
+// enter (made under a loose umask) is closed to them; one of somebody else's is not used.
+bool IsUsableTempFolder() {
+    if (_waccess(g_strTempDir.c_str(), kWriteAccess) != 0)
+        return false;
+    const std::wstring why = platform::WhyNotPrivate(g_strTempDir, true);
+    if (why.empty())
+        return true;
+    OutputDebugStringW((L"Temp beside the program is not used: " + why).c_str());
+    return false;
+}
+
+// An installed program's folder may not be writable, nor Temp beside it private: fall back to
+// the user's own temporary folder.
 void UseWritableTempFolder() {
-    if (_waccess(g_strTempDir.c_str(), kWriteAccess) == 0)
+    if (IsUsableTempFolder())
         return;
     wchar_t tempPath[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, tempPath);

@@ -7,6 +7,7 @@
 #include "office/OfficeExporters.h"
 #include "platform/com/Com.h"
 #include "platform/kernel/FileApi.h"
+#include "platform/kernel/InUseMark.h"
 #include "platform/kernel/Shlwapi.h"
 #include "platform/kernel/Termination.h"
 #include "raster/ConvertPdfToJpeg.h"
@@ -35,6 +36,8 @@ int ExportAndRasterise(Exporter exporter, const std::wstring& source, const std:
                        const std::wstring& stem, bool wantPdf, bool wantPictures, int dpi) {
     const std::wstring pdfPath =
         wantPdf ? folder + stem + L".pdf" : ReserveIntermediatePdf(g_strTempDir);
+    // Marked while in use, so that a later job clears it if this one is killed.
+    const platform::InUseMark inUse(wantPdf ? std::wstring() : pdfPath);
     // A job that is told to end leaves no intermediate PDF behind.
     const platform::RemoveOnTermination intermediate(wantPdf ? std::wstring() : pdfPath);
     int result = exporter(source.c_str(), pdfPath.c_str());
@@ -67,11 +70,16 @@ int ConvertDocument(const wchar_t* sourcePath, const wchar_t* outputFolder, bool
     const SourceKind kind = KindOfExtension(ExtensionOf(source));
     const std::wstring stem = StemOf(source);
 
+    // What killed jobs left in Temp goes, whatever this job is.
+    platform::ClearDeadRunsIn(g_strTempDir);
     CoInitialize(nullptr);
     if (Exporter exporter = ExporterFor(kind)) {
-        result = ExportAndRasterise(exporter, source, folder, stem, wantPdf, wantPictures, dpi);
+        result = IsFileToConvert(source) ? ExportAndRasterise(exporter, source, folder, stem,
+                                                              wantPdf, wantPictures, dpi)
+                                         : kResultNotConverted;
     } else if (kind == SourceKind::Pdf && wantPictures) {
-        result = ConvertPdfToJpeg(source.c_str(), folder.c_str(), dpi);
+        result = IsFileToConvert(source) ? ConvertPdfToJpeg(source.c_str(), folder.c_str(), dpi)
+                                         : kResultGhostscriptFailed;
     }
     CoUninitialize();
     return result;

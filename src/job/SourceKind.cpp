@@ -1,5 +1,6 @@
 #include "job/SourceKind.h"
 
+#include "platform/kernel/FileApi.h"
 #include "platform/kernel/PathSeparator.h"
 
 #include <array>
@@ -44,4 +45,10 @@ SourceKind KindOfExtension(const std::wstring& extension) {
             return kind;
     }
     return SourceKind::Unrecognised;
+}
+
+bool IsFileToConvert(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }

@@ -12,3 +12,6 @@ std::wstring ExtensionOf(const std::wstring& path);
 std::wstring StemOf(const std::wstring& path);
 // Matches the exact lower-case extensions doc, docx, xls, xlsx, ppt, pptx and pdf.
 SourceKind KindOfExtension(const std::wstring& extension);
+// True when the path names a file, or a link to one. A pipe or a device would hold an engine's
+// first read for ever, and a folder is no document: neither is handed to one.
+bool IsFileToConvert(const std::wstring& path);

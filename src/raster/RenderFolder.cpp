@@ -37,6 +37,7 @@ RenderFolder::RenderFolder() {
     const std::wstring temp = UserTempFolder();
     if (temp.empty())
         return;
+    platform::ClearDeadRunsIn(temp);
     const DWORD tick = GetTickCount();
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         wchar_t name[32];
@@ -44,6 +45,8 @@ RenderFolder::RenderFolder() {
                       static_cast<unsigned long>(DWORD(tick + attempt)));
         const std::wstring folder = temp + name;
         if (CreateDirectoryW(folder.c_str(), nullptr)) {
+            // Marked while in use, so that a later run clears it if this one is killed.
+            m_inUse = std::make_unique<platform::InUseMark>(folder);
             m_path = folder + kPathSeparator;
             return;
         }

@@ -1,6 +1,9 @@
 // A private folder that Ghostscript renders into, so that it writes only where nobody else can.
 #pragma once
 
+#include "platform/kernel/InUseMark.h"
+
+#include <memory>
 #include <string>
 
 // A new folder in the user's own temporary folder, removed with what is left in it when the
@@ -26,6 +29,7 @@ public:
     bool MovePictures(int count, const std::wstring& outputFolder);
 
 private:
+    std::unique_ptr<platform::InUseMark> m_inUse;
     std::wstring m_path;
     std::wstring m_alias;
     int m_pictures = 0;

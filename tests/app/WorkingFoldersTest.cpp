@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,24 @@ TEST(WorkingFoldersTest, FallsBackToTheUsersTempFolderWhenTempCannotBeMade) {
     const auto perms = std::filesystem::status(temp.parent_path().parent_path()).permissions();
     EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all)
         << "the per-user folder is private";
+}
+
+TEST(WorkingFoldersTest, TempBesideTheExecutableIsUsedOnlyWhenItIsTheUsersAlone) {
+    namespace fs = std::filesystem;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr)
+        GTEST_SKIP() << "a Temp of another user's needs root and the user nobody";
+    ScopedTempDir dir;
+    fs::create_directory(dir.path() / "Temp");
+    fs::permissions(dir.path() / "Temp", fs::perms::all);
+    SetUpWorkingFoldersFor(dir.file("pagecast"));
+    EXPECT_EQ(g_strTempDir, dir.folder() + L"Temp/") << "one of ours is closed to others and used";
+    EXPECT_EQ(fs::status(dir.path() / "Temp").permissions(), fs::perms::owner_all);
+
+    ASSERT_EQ(::chown((dir.path() / "Temp").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    SetUpWorkingFoldersFor(dir.file("pagecast"));
+    EXPECT_NE(g_strTempDir.find(L"/Pagecast/"), std::wstring::npos)
+        << "another user's is passed over";
 }
 
 TEST(WorkingFoldersTest, RunningExecutablePathIsRead) {

@@ -4,7 +4,12 @@
 #include "platform/kernel/CommandLine.h"
 #include "platform/kernel/Termination.h"
 
+#include <sys/stat.h>
+
 int main(int argc, char** argv) {
+    // What the program and its engines make (pictures written by Ghostscript among it) is the
+    // user's alone whatever the umask it was started with, as Windows gives a user's own files.
+    ::umask(077);
     platform::CatchTerminationSignals();
     platform::RecordCommandLine(argc, argv);
     CWinApp* app = AfxGetApp();

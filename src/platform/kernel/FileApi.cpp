@@ -24,10 +24,16 @@ FILETIME ToFileTime(const timespec& t) {
     return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
+DWORD AttributesOf(const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    return S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
+}
+
 } // namespace
 
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*) {
-    if (::mkdir(platform::NativePath(path).c_str(), 0777) != 0)
+    if (::mkdir(platform::NativePath(path).c_str(), 0700) != 0)
         return Fail();
     return TRUE;
 }
@@ -55,7 +61,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWOR
                      : (access & GENERIC_WRITE) != 0                               ? O_WRONLY
                                                                                    : O_RDONLY;
     const int fd =
-        ::open(platform::NativePath(path).c_str(), mode | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ::open(platform::NativePath(path).c_str(), mode | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
             SetLastError(ERROR_FILE_EXISTS);
@@ -78,12 +84,21 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE;
 }
 
+DWORD GetFileAttributesW(LPCWSTR path) {
+    struct stat st;
+    if (::stat(platform::NativePath(path).c_str(), &st) != 0) {
+        Fail();
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return AttributesOf(st);
+}
+
 BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS, LPVOID info) {
     struct stat st;
     if (info == nullptr || ::stat(platform::NativePath(path).c_str(), &st) != 0)
         return Fail();
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info);
-    data->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    data->dwFileAttributes = AttributesOf(st);
     data->ftCreationTime = ToFileTime(st.st_ctim);
     data->ftLastAccessTime = ToFileTime(st.st_atim);
     data->ftLastWriteTime = ToFileTime(st.st_mtim);

@@ -11,6 +11,9 @@ inline constexpr DWORD GENERIC_WRITE = 0x40000000;
 inline constexpr DWORD CREATE_NEW = 1;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+// Anything that is neither a file nor a folder: a pipe, a socket, a device.
+inline constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x40;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 struct FILETIME {
     DWORD dwLowDateTime;
@@ -28,6 +31,8 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
     DWORD nFileSizeLow;
 };
 
+// What a program makes here is its user's alone whatever the umask, as Windows gives it the
+// user's own default security: folders are made with mode 0700 and files with 0600.
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
 BOOL DeleteFileW(LPCWSTR path);
 // Only the CREATE_NEW disposition is offered: an exclusive creation that fails with
@@ -35,6 +40,8 @@ BOOL DeleteFileW(LPCWSTR path);
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 BOOL CloseHandle(HANDLE handle);
+// A link is followed: the attributes are those of what it names.
+DWORD GetFileAttributesW(LPCWSTR path);
 BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info);
 // The C runtime's access test; mode 0 asks for existence, 2 for write, 4 for read.
 int _waccess(LPCWSTR path, int mode);

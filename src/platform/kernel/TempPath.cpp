@@ -1,15 +1,15 @@
-// Windows gives every user a private temporary folder. Here the shared system folder
-// ($TMPDIR, else /tmp) holds one folder per user, made with mode 0700 and used only when it is
-// a real folder that belongs to the user and that nobody else can enter, so that another user
-// cannot plant files or links in it.
 #include "platform/kernel/TempPath.h"
 
+#include "platform/kernel/FolderPrivacy.h"
 #include "platform/kernel/PathSeparator.h"
+#include "platform/kernel/Trace.h"
 #include "platform/kernel/Utf8.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,21 +25,51 @@ std::string SystemTempFolder() {
     return folder;
 }
 
-bool IsPrivateFolder(const std::string& folder) {
-    struct stat st;
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 077) == 0;
+// A private folder made earlier in place of the usual one, found again so that runs keep
+// sharing one (and clearing what dead ones left in it); else a new one.
+std::string StandIn(const std::string& system, const std::string& usual) {
+    const std::string prefix = usual.substr(system.size() + 1) + ".";
+    if (DIR* folder = ::opendir(system.c_str())) {
+        std::string found;
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+                platform::WhyNotPrivate(system + "/" + name, false).empty()) {
+                found = system + "/" + name;
+                break;
+            }
+        }
+        ::closedir(folder);
+        if (!found.empty())
+            return found;
+    }
+    std::string made = usual + ".XXXXXX";
+    return ::mkdtemp(made.data()) != nullptr ? made : std::string();
+}
+
+std::string UserTempFolder() {
+    const std::string system = SystemTempFolder();
+    const std::string usual = system + "/user-" + std::to_string(::geteuid());
+    if (::mkdir(usual.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    const std::string why = platform::WhyNotPrivate(usual, false);
+    if (why.empty())
+        return usual;
+    // Anybody may make the usual name first: its maker could then read or replace what we put
+    // there, so it is passed over rather than used or given up on.
+    const std::string standIn = StandIn(system, usual);
+    static std::atomic<bool> traced{false};
+    if (!traced.exchange(true))
+        platform::Trace("the temporary folder %s is not ours alone (%s): using %s", usual.c_str(),
+                        why.c_str(), standIn.empty() ? "none, none can be made" : standIn.c_str());
+    return standIn;
 }
 
 } // namespace
 
 DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer) {
-    const std::string folder = SystemTempFolder() + "/user-" + std::to_string(::geteuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return 0;
-    }
-    if (!IsPrivateFolder(folder)) {
+    const std::string folder = UserTempFolder();
+    if (folder.empty()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "platform/kernel/WinBase.h"
 
 #include "platform/kernel/ErrnoToLastError.h"
+#include "platform/kernel/FreshFile.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/kernel/Utf8.h"
 
@@ -47,18 +48,12 @@ int CopyIntoPlace(const std::string& from, const std::string& to) {
     struct stat st;
     if (source.get() < 0 || ::fstat(source.get(), &st) != 0)
         return errno;
-    std::string name = to + ".XXXXXX";
-    const platform::UniqueFd copy(::mkostemp(name.data(), O_CLOEXEC));
-    if (copy.get() < 0)
-        return errno;
-    if (::fchmod(copy.get(), st.st_mode & 0777) != 0 || !CopyBytes(source.get(), copy.get()) ||
-        ::rename(name.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(name.c_str());
-        return error;
-    }
-    ::unlink(from.c_str());
-    return 0;
+    const int error = platform::WriteFreshFile(to, [&](int copy) {
+        return ::fchmod(copy, st.st_mode & 0777) == 0 && CopyBytes(source.get(), copy);
+    });
+    if (error == 0)
+        ::unlink(from.c_str());
+    return error;
 }
 
 } // namespace

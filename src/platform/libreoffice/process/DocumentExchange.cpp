@@ -1,5 +1,6 @@
 #include "platform/libreoffice/process/DocumentExchange.h"
 
+#include "platform/kernel/FreshFile.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/process/EmptyFolder.h"
 
@@ -81,9 +82,9 @@ bool DocumentExchange::Deliver(const std::string& written, const std::string& pa
     if (errno != EXDEV)
         return false;
     const platform::UniqueFd from(::open(written.c_str(), O_RDONLY | O_CLOEXEC));
-    const platform::UniqueFd to(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-    const bool copied = from.get() >= 0 && to.get() >= 0 && CopyContent(from.get(), to.get());
+    const bool copied = from.get() >= 0 && platform::WriteFreshFile(path, [&from](int to) {
+                                               return CopyContent(from.get(), to);
+                                           }) == 0;
     ::unlink(written.c_str());
     return copied;
 }

@@ -4,6 +4,7 @@
 #include "platform/libreoffice/process/Leftovers.h"
 #include "platform/libreoffice/process/OfficeEnvironment.h"
 #include "platform/libreoffice/process/OfficeKeeper.h"
+#include "platform/libreoffice/process/UserEntry.h"
 
 #include <atomic>
 #include <cerrno>
@@ -105,7 +106,7 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
     ReapReleasedKeepers();
     const std::string pipe = PipeName();
     m_pipePath = ControlPipePath(pipe);
-    m_connectionUrl = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
+    m_connectionUrl = "uno:pipe,name=" + PipeNameToReach(pipe) + ";urp;StarOffice.ComponentContext";
     std::vector<std::string> arguments = {
         kLibreOfficeProgram,
         "--headless",
@@ -129,6 +130,10 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
     std::vector<std::string> environment = OfficeEnvironment();
     if (m_confinement != nullptr)
         m_confinement->AdjustEnvironment(environment);
+    // Without a passwd entry of its own, LibreOffice's pipes would be everybody's.
+    if (!HasUserEntry() &&
+        (m_confinement == nullptr || !LendUserEntry(m_confinement->temporaryFolder(), environment)))
+        return false;
     std::vector<char*> envp;
     for (auto& variable : environment)
         envp.push_back(variable.data());

@@ -1,19 +1,36 @@
 #include "platform/libreoffice/uno/FileSniff.h"
 
+#include "platform/kernel/UniqueFd.h"
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::office {
 namespace {
 
 constexpr std::size_t kSniffLength = 64 * 1024;
 
+// Only a file is read: opened without blocking, a pipe or a device gives nothing.
 std::string FirstBytes(const std::string& path, std::size_t count) {
-    std::ifstream file(path, std::ios::binary);
+    const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
     std::string bytes(count, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(file.get(), bytes.data() + got, count - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
     return bytes;
 }
 

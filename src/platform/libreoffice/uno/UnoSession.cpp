@@ -2,6 +2,7 @@
 
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/Utf8.h"
+#include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/ProfileSeed.h"
 #include "platform/libreoffice/uno/ConfigurationNode.h"
 #include "platform/libreoffice/uno/FileSniff.h"
@@ -199,6 +200,8 @@ bool UnoSession::Connect() {
                     return false;
                 continue;
             }
+            if (!PipeIsOursAlone())
+                return false;
             try {
                 m_remote.set(resolver->resolve(
                                  rtl::OUString::createFromAscii(m_process.ConnectionUrl().c_str())),
@@ -208,6 +211,10 @@ bool UnoSession::Connect() {
                     return false;
             }
         }
+        // Checked again once connected: LibreOffice sets its pipe's mode after binding it and
+        // before it listens.
+        if (!PipeIsOursAlone())
+            return false;
         m_desktop = css::frame::Desktop::create(m_remote);
         RecordVersionStarted(m_remote);
         return LockDownProfile(m_remote);
@@ -216,6 +223,15 @@ bool UnoSession::Connect() {
               rtl::OUStringToOString(error.Message, RTL_TEXTENCODING_UTF8).getStr());
         return false;
     }
+}
+
+bool UnoSession::PipeIsOursAlone() const {
+    // Whoever could connect to it would drive LibreOffice as our user.
+    const std::string why = WhyControlPipeNotPrivate(m_process.PipePath());
+    if (!why.empty())
+        Trace("LibreOffice's control pipe %s is not ours alone (%s): given up",
+              m_process.PipePath().c_str(), why.c_str());
+    return why.empty();
 }
 
 UnoSession::~UnoSession() {

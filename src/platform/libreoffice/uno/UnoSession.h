@@ -43,6 +43,9 @@ public:
 private:
     UnoSession() = default;
     bool Connect();
+    // True when LibreOffice's control pipe is a socket of ours that nobody else may connect to;
+    // the trace says why not.
+    bool PipeIsOursAlone() const;
     // The confinement and the document exchange of the profile, made anew with its folders.
     void PrepareProfile();
     // The URL that LibreOffice loads the file from: a private copy without links out of itself;

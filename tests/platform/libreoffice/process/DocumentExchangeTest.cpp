@@ -63,12 +63,11 @@ TEST_P(DeliveredPdfTest, ReplacesWhatIsThereAndNeverWritesThroughALink) {
         WriteFile(written, "%PDF new");
         const bool delivered = exchange.Deliver(written, target.string());
         EXPECT_FALSE(fs::exists(written)) << target;
-        if (delivered) {
-            EXPECT_FALSE(fs::is_symlink(target));
-            EXPECT_EQ(ReadFile(target.string()), "%PDF new") << target;
-        }
-        // A rename replaces a link; a copy to another file system refuses it.
-        EXPECT_EQ(delivered, target == pdf || !GetParam()) << target;
+        // A rename replaces a link; so does a copy to another file system, made under a fresh
+        // name beside the target and renamed over it.
+        EXPECT_TRUE(delivered) << target;
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(ReadFile(target.string()), "%PDF new") << target;
     }
     EXPECT_EQ(ReadFile(victim.string()), "not to be written");
 }

@@ -70,7 +70,7 @@ std::vector<fs::path> ControlPipesOf(pid_t pagecast) {
     return pipes;
 }
 
-TEST_F(FaultyOfficeTest, TheControlPipeIsPrivateWhateverTheUmaskAndThePdfFollowsTheUmask) {
+TEST_F(FaultyOfficeTest, TheControlPipeAndThePdfArePrivateWhateverTheUmask) {
     ChildProgram child({"/bin/sh", "-c", "umask 000 && exec \"$0\" \"$@\"", program().string(),
                         Fixture("report.docx").string(), out().string(), "1", "0", "72"},
                        Environment());
@@ -84,7 +84,7 @@ TEST_F(FaultyOfficeTest, TheControlPipeIsPrivateWhateverTheUmaskAndThePdfFollows
     EXPECT_EQ(st.st_mode & 077, 0u) << "nobody else may connect";
     EXPECT_EQ(child.Wait().exitCode, 0);
     ASSERT_EQ(::stat((out() / "report.pdf").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u) << "the caller's umask gives the PDF its mode";
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the PDF is the user's alone";
 }
 
 } // namespace

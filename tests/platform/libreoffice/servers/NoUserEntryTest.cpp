@@ -1,0 +1,79 @@
+// The built program run by a user without a passwd entry, as containers run programs under a
+// bare uid: it converts as any user does, LibreOffice's control pipes are that user's alone while
+// it runs, and nothing of LibreOffice's is left in /tmp afterwards.
+#include "platform/libreoffice/OfficeProgram.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A uid without a passwd entry, or none when every candidate has one.
+uid_t UidWithoutEntry() {
+    for (uid_t uid = 54321; uid < 54400; ++uid) {
+        if (::getpwuid(uid) == nullptr)
+            return uid;
+    }
+    return 0;
+}
+
+// LibreOffice's sockets in /tmp that the user owns.
+std::vector<std::string> SocketsOf(uid_t uid) {
+    std::vector<std::string> sockets;
+    for (const auto& entry : fs::directory_iterator("/tmp")) {
+        struct stat st;
+        if (::lstat(entry.path().c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == uid)
+            sockets.push_back(entry.path().filename().string() + " mode " +
+                              std::to_string(st.st_mode & 0777));
+    }
+    return sockets;
+}
+
+class NoUserEntryTest : public OfficeProgramTest {};
+
+TEST_F(NoUserEntryTest, ConvertsWithPrivateControlPipesAndLeavesNothingInTmp) {
+    const uid_t uid = UidWithoutEntry();
+    if (::geteuid() != 0 || uid == 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running as a user without a passwd entry needs root and setpriv";
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        ASSERT_EQ(::lchown(entry.path().c_str(), uid, uid), 0);
+    ASSERT_EQ(::chown(dir.path().c_str(), uid, uid), 0);
+
+    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid),
+                                        "--regid=" + std::to_string(uid), "--clear-groups"};
+    for (const std::string& argument : Command(Fixture("report.docx"), "1", "1"))
+        command.push_back(argument);
+    ChildProgram child(command, Environment({{"HOME", home.string()}, {"PAGECAST_TRACE", "1"}}));
+    const pid_t pid = child.pid();
+    // While LibreOffice runs, every socket of the user's is the user's alone.
+    std::set<std::string> seen;
+    WaitFor(
+        [&] {
+            for (const std::string& socket : SocketsOf(uid))
+                seen.insert(socket);
+            return ConnectedToOffice(pid) || ::kill(pid, 0) != 0;
+        },
+        120s);
+    for (const std::string& socket : SocketsOf(uid))
+        seen.insert(socket);
+    const ProgramRun run = child.Wait();
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(FileNames(out()),
+              (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg", "report.pdf"}));
+    EXPECT_FALSE(seen.empty()) << "LibreOffice's pipe was never seen";
+    for (const std::string& socket : seen) {
+        EXPECT_TRUE(socket.starts_with("OSL_PIPE_" + std::to_string(uid) + "_")) << socket;
+        EXPECT_TRUE(socket.ends_with(" mode 448")) << socket; // 0700
+    }
+    EXPECT_TRUE(
+        WaitFor([&] { return OfficeProcessesOf(pid).empty() && SocketsOf(uid).empty(); }, 30s))
+        << "left in /tmp: " << ::testing::PrintToString(SocketsOf(uid));
+}
+
+} // namespace
