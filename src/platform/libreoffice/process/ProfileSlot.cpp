@@ -1,5 +1,6 @@
 #include "platform/libreoffice/process/ProfileSlot.h"
 
+#include "platform/kernel/TempPath.h"
 #include "platform/libreoffice/process/Leftovers.h"
 #include "platform/libreoffice/process/ProfileCheck.h"
 
@@ -137,8 +138,7 @@ bool ProfileSlot::TakePersistent(const std::string& root) {
 }
 
 void ProfileSlot::TakeTemporary() {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+    const std::string& folder = SystemTempFolder();
     ClearDeadTemporaryProfiles(folder);
     std::string pattern = folder + "/" + kTemporaryProfilePrefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
