@@ -88,6 +88,34 @@ std::string MakePdfWithDamagedPage(int pages, int damaged) {
     return Build(pages, {}, false, damaged);
 }
 
+std::string MakeNestedFormsPdf(int depth) {
+    PdfWriter pdf;
+    // Catalogue, page tree, page, its content, then form 5 onwards, each drawing the next.
+    pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << "
+            "/F 5 0 R >> >> /Contents 4 0 R >>");
+    pdf.Add("<< /Length 5 >>\nstream\n/F Do\nendstream");
+    for (int level = 1; level <= depth; ++level) {
+        const bool last = level == depth;
+        const std::string body = last ? "0 0 1 1 re f" : "/F Do /F Do /F Do /F Do";
+        const std::string resources =
+            last ? "" : "/Resources << /XObject << /F " + std::to_string(5 + level) + " 0 R >> >> ";
+        pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] " + resources + "/Length " +
+                std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
+    }
+    const std::size_t xref = pdf.bytes.size();
+    pdf.bytes += "xref\n0 " + std::to_string(pdf.offsets.size() + 1) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (std::size_t offset : pdf.offsets) {
+        std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
+        pdf.bytes += entry;
+    }
+    pdf.bytes += "trailer\n<< /Size " + std::to_string(pdf.offsets.size() + 1) +
+                 " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf.bytes;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -14,5 +14,8 @@ std::string MakeTestPdf(int pages, TestPdfPage size = {});
 std::string MakeTruncatedPdf(int pages);
 // The same document whose page `damaged` (from 1) is a string where its dictionary should be.
 std::string MakePdfWithDamagedPage(int pages, int damaged);
+// A one-page PDF of a few hundred bytes whose page draws a form that draws the next one four
+// times, `depth` forms deep: 4^depth rectangles, hours of work for Ghostscript at depth 16.
+std::string MakeNestedFormsPdf(int depth);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
