@@ -4,12 +4,36 @@
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The files under a folder, however deep.
+std::vector<fs::path> FilesUnder(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory())
+            files.push_back(entry.path());
+    }
+    return files;
+}
 
 class RenderBoundsTest : public ::testing::Test {
 protected:
@@ -62,8 +86,7 @@ TEST_F(RenderBoundsTest, RenderingEndsAtItsTimeLimit) {
         << run.standardError;
     EXPECT_TRUE(FileNames(out()).empty());
     // The user's temporary folder holds nothing of the render: no pictures, no scratch files.
-    for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "tmp"))
-        EXPECT_TRUE(entry.is_directory()) << entry.path();
+    EXPECT_TRUE(FilesUnder(dir.path() / "tmp").empty());
 
     // 0 is no limit; anything unreadable is the default: a plain document renders either way.
     const fs::path plain = dir.path() / "plain.pdf";
@@ -72,6 +95,35 @@ TEST_F(RenderBoundsTest, RenderingEndsAtItsTimeLimit) {
         environment.set = {{"PAGECAST_RENDER_TIMEOUT", limit}};
         EXPECT_EQ(Pagecast(plain.string(), environment).exitCode, 0) << limit;
     }
+}
+
+// Pages already drawn are in the output folder while Ghostscript still draws the next, and the
+// temporary folder holds no finished picture.
+TEST_F(RenderBoundsTest, EachPictureReachesTheOutputFolderOnceItsPageIsDone) {
+    const fs::path pdf = dir.path() / "three-then-busy.pdf";
+    WriteFile(pdf.string(), MakeNestedFormsPdf(16, 3));
+    fs::create_directories(dir.path() / "tmp");
+    ProgramEnvironment environment;
+    environment.set = {{"TMPDIR", (dir.path() / "tmp").string()}};
+    ChildProgram pagecast({PAGECAST_EXE, pdf.string(), out().string(), "0", "1", "10"},
+                          environment);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(out() / "_003.jpg"); }, std::chrono::seconds(120)))
+        << "the first three pages never reached the output folder while the fourth was drawn";
+    EXPECT_EQ(FileNames(out()), (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg"}));
+    for (const fs::path& file : FilesUnder(dir.path() / "tmp"))
+        EXPECT_NE(file.extension(), ".jpg") << "a picture left behind: " << file;
+    pagecast.Kill(SIGKILL);
+}
+
+// A page too large for a JPEG leaves an empty picture and Ghostscript's "could not draw this page
+// at all": no success.
+TEST_F(RenderBoundsTest, APageGhostscriptCouldNotDrawIsAFailure) {
+    const fs::path pdf = dir.path() / "huge.pdf";
+    WriteFile(pdf.string(), MakeTestPdf(1, {14400, 14400}));
+    const ProgramRun run = Pagecast(pdf.string(), {}, "1024");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.standardError.find("Could not draw this page"), std::string::npos)
+        << run.standardError;
 }
 
 } // namespace

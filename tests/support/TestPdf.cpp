@@ -88,19 +88,33 @@ std::string MakePdfWithDamagedPage(int pages, int damaged) {
     return Build(pages, {}, false, damaged);
 }
 
-std::string MakeNestedFormsPdf(int depth) {
+std::string MakeNestedFormsPdf(int depth, int plainPagesBefore) {
     PdfWriter pdf;
-    // Catalogue, page tree, page, its content, then form 5 onwards, each drawing the next.
+    // Catalogue, page tree, a page and its content per plain page, the busy page and its
+    // content, then the forms, each drawing the next.
+    const int pages = plainPagesBefore + 1;
+    const int firstForm = 3 + 2 * pages;
     pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << "
-            "/F 5 0 R >> >> /Contents 4 0 R >>");
-    pdf.Add("<< /Length 5 >>\nstream\n/F Do\nendstream");
+    std::string kids;
+    for (int page = 0; page < pages; ++page)
+        kids += std::to_string(3 + 2 * page) + " 0 R ";
+    pdf.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int page = 0; page < pages; ++page) {
+        const bool busy = page == pages - 1;
+        const std::string content = busy ? "/F Do" : "0 0 100 100 re f";
+        pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << "
+                "/F " +
+                std::to_string(firstForm) + " 0 R >> >> /Contents " + std::to_string(4 + 2 * page) +
+                " 0 R >>");
+        pdf.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                "\nendstream");
+    }
     for (int level = 1; level <= depth; ++level) {
         const bool last = level == depth;
         const std::string body = last ? "0 0 1 1 re f" : "/F Do /F Do /F Do /F Do";
-        const std::string resources =
-            last ? "" : "/Resources << /XObject << /F " + std::to_string(5 + level) + " 0 R >> >> ";
+        const std::string resources = last ? ""
+                                           : "/Resources << /XObject << /F " +
+                                                 std::to_string(firstForm + level) + " 0 R >> >> ";
         pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] " + resources + "/Length " +
                 std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
     }
