@@ -145,8 +145,9 @@ void CloseAllBut(std::vector<int> keep) {
     ::_exit(0);
 }
 
-// Hands what arrives on a pipe to a callback; false once the pipe is closed.
-bool Relay(int fd, int (*callback)(void*, const char*, int), void* handle) {
+// Hands what arrives on a pipe to a callback, or without one to the stream Ghostscript would
+// have written to; false once the pipe is closed.
+bool Relay(int fd, int (*callback)(void*, const char*, int), void* handle, int stream) {
     char buffer[4096];
     const ssize_t got = ::read(fd, buffer, sizeof(buffer));
     if (got < 0)
@@ -156,7 +157,7 @@ bool Relay(int fd, int (*callback)(void*, const char*, int), void* handle) {
     if (callback != nullptr)
         callback(handle, buffer, static_cast<int>(got));
     else
-        WriteAll(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
+        WriteAll(stream, buffer, static_cast<std::size_t>(got));
     return true;
 }
 
@@ -180,9 +181,9 @@ bool RelayUntilDone(Pipe& output, Pipe& error, const GhostscriptStdio& stdio,
         if (::poll(fds, 2, wait) < 0 && errno != EINTR)
             return true;
         if (fds[0].revents != 0)
-            outputOpen = Relay(output.read(), stdio.output, stdio.handle);
+            outputOpen = Relay(output.read(), stdio.output, stdio.handle, STDOUT_FILENO);
         if (fds[1].revents != 0)
-            errorOpen = Relay(error.read(), stdio.error, stdio.handle);
+            errorOpen = Relay(error.read(), stdio.error, stdio.handle, STDERR_FILENO);
     }
     return true;
 }
