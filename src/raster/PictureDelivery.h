@@ -15,12 +15,13 @@ public:
 
     // Ghostscript has begun page `page`: every earlier picture is finished.
     void PageBegun(int page) { DeliverThrough(page - 1); }
-    // Ghostscript has ended: delivers the pictures left, _NNN.jpg on without a gap.
+    // Ghostscript has ended: delivers the pictures left.
     void Finish();
 
-    // The pictures delivered, from _001.jpg on.
+    // The number of pictures delivered.
     int Delivered() const { return m_delivered; }
-    // True when every picture delivered was a whole JPEG and arrived in the output folder.
+    // True when every page up to the last delivered had a picture, and each was a whole JPEG
+    // and arrived in the output folder.
     bool AllWhole() const { return m_allWhole; }
 
 private:
@@ -28,6 +29,7 @@ private:
 
     RenderFolder& m_folder;
     std::wstring m_outputFolder;
+    int m_next = 1; // the first page not yet delivered
     int m_delivered = 0;
     bool m_allWhole = true;
 };
