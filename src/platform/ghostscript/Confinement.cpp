@@ -2,6 +2,7 @@
 
 #include "platform/confine/ConfinementTrace.h"
 #include "platform/confine/Landlock.h"
+#include "platform/kernel/TempPath.h"
 #include "platform/kernel/Utf8.h"
 
 #include <cstdlib>
@@ -73,13 +74,30 @@ void ConfineGhostscriptTo(LPCWSTR pdfPath, LPCWSTR outputPrefix, LPCWSTR renderF
         ruleset.AllowWrite(render.substr(0, render.rfind('/') + 1));
     }
     ruleset.AllowDevice("/dev/null");
-    if (!g_workFolder.empty()) {
+    // Large pages are banded through scratch files, which go to a private folder in the work
+    // folder (ScratchParent).
+    if (!g_workFolder.empty())
         ruleset.AllowWrite(g_workFolder);
-        // Large pages are banded through scratch files, which go to the work folder too.
-        ::setenv("TMPDIR", g_workFolder.c_str(), 1);
-    }
     platform::TraceConfinement(ruleset.RestrictSelf()
                                    ? "Ghostscript confined by Landlock to the PDF, its resources "
                                      "and the output folder"
                                    : "Ghostscript not confined: Landlock refused the rules");
 }
+
+namespace platform::ghostscript {
+
+std::string ScratchParent() {
+    std::string parent = g_workFolder;
+    if (!g_confinementAllowed || parent.empty()) {
+        wchar_t temp[4096];
+        const DWORD length = GetTempPathW(sizeof(temp) / sizeof(temp[0]), temp);
+        if (length == 0 || length >= sizeof(temp) / sizeof(temp[0]))
+            return {};
+        parent = platform::ToUtf8(temp);
+    }
+    if (parent.back() != '/')
+        parent += '/';
+    return parent;
+}
+
+} // namespace platform::ghostscript

@@ -7,6 +7,8 @@
 
 #include "platform/kernel/WinTypes.h"
 
+#include <string>
+
 // Allows the confinement for the rest of the process. The work folder stays writable: the job
 // keeps its intermediate files there, and Ghostscript its scratch files.
 void AllowProcessConfinement(LPCWSTR workFolder);
@@ -17,3 +19,12 @@ void AllowProcessConfinement(LPCWSTR workFolder);
 // and the work folder, and the private folder it renders into with the folder holding that (so
 // that the pictures can be moved out and the folder removed). Does nothing otherwise.
 void ConfineGhostscriptTo(LPCWSTR pdfPath, LPCWSTR outputPrefix, LPCWSTR renderFolder = nullptr);
+
+namespace platform::ghostscript {
+
+// Where Ghostscript's private scratch folder is made: the work folder when the confinement is
+// allowed (it stays writable), else the user's own temporary folder. Ends in a separator; empty
+// when neither can be had.
+std::string ScratchParent();
+
+} // namespace platform::ghostscript

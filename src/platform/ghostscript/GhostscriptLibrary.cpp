@@ -2,12 +2,17 @@
 // DLL on its first call. Linked when the program starts, it and the some sixty libraries it needs
 // cost every run about 30 ms, office conversions without pictures and the dialog included. The
 // calls keep their names and meaning: a library that cannot be loaded fails them as an instance
-// that cannot be made fails them.
+// that cannot be made fails them. The rendering itself runs in a child copy of the process
+// (GhostscriptChild.h), where the user's environment does not reach it and a time limit can end it.
+#include "platform/ghostscript/GhostscriptChild.h"
+#include "platform/ghostscript/RenderTimeLimit.h"
 #include "platform/kernel/Trace.h"
 
 #include <dlfcn.h>
 #include <ghostscript/gserrors.h>
 #include <ghostscript/iapi.h>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -47,6 +52,18 @@ const GhostscriptCalls* Calls() {
     return calls;
 }
 
+using platform::ghostscript::GhostscriptStdio;
+
+// The callbacks each instance was given, for the child that renders to write through.
+std::mutex g_stdioMutex;
+std::map<void*, GhostscriptStdio> g_stdio;
+
+GhostscriptStdio StdioOf(void* instance) {
+    std::lock_guard lock(g_stdioMutex);
+    const auto found = g_stdio.find(instance);
+    return found != g_stdio.end() ? found->second : GhostscriptStdio{};
+}
+
 } // namespace
 
 GSDLLEXPORT int GSDLLAPI gsapi_revision(gsapi_revision_t* pr, int len) {
@@ -60,6 +77,10 @@ GSDLLEXPORT int GSDLLAPI gsapi_new_instance(void** pinstance, void* caller_handl
 }
 
 GSDLLEXPORT void GSDLLAPI gsapi_delete_instance(void* instance) {
+    {
+        std::lock_guard lock(g_stdioMutex);
+        g_stdio.erase(instance);
+    }
     if (const GhostscriptCalls* calls = Calls())
         calls->deleteInstance(instance);
 }
@@ -70,14 +91,29 @@ GSDLLEXPORT int GSDLLAPI gsapi_set_stdio_with_handle(
     int(GSDLLCALLPTR stderr_fn)(void* caller_handle, const char* str, int len),
     void* caller_handle) {
     const GhostscriptCalls* calls = Calls();
-    return calls != nullptr
-               ? calls->setStdio(instance, stdin_fn, stdout_fn, stderr_fn, caller_handle)
-               : gs_error_Fatal;
+    if (calls == nullptr)
+        return gs_error_Fatal;
+    const int code = calls->setStdio(instance, stdin_fn, stdout_fn, stderr_fn, caller_handle);
+    if (code == 0) {
+        std::lock_guard lock(g_stdioMutex);
+        g_stdio[instance] = {stdin_fn, stdout_fn, stderr_fn, caller_handle};
+    }
+    return code;
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** argv) {
     const GhostscriptCalls* calls = Calls();
-    return calls != nullptr ? calls->initWithArgs(instance, argc, argv) : gs_error_Fatal;
+    if (calls == nullptr)
+        return gs_error_Fatal;
+    return platform::ghostscript::RunGhostscriptInChild(
+        [&](const GhostscriptStdio& child) {
+            calls->setStdio(instance, child.input, child.output, child.error, child.handle);
+            const int code = calls->initWithArgs(instance, argc, argv);
+            // Closes the device, so that the last picture is whole before the child ends.
+            calls->exit(instance);
+            return code;
+        },
+        StdioOf(instance), platform::ghostscript::RenderTimeLimit());
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_exit(void* instance) {
