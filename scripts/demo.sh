@@ -42,5 +42,5 @@ fi
 echo
 echo "Pagecast's outputs (the office document's PDF, and one JPEG per page):"
 printf '  %s\n' "${summary[@]}"
-[ "$outcome" -eq 0 ] || echo "A conversion failed: run it with PAGECAST_TRACE=1 in front to see why."
+[ "$outcome" -eq 0 ] || echo "A conversion failed: run it with PAGECAST_TRACE=1 in front to see why"
 exit "$outcome"

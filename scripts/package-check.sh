@@ -31,6 +31,7 @@ changelog_version=$(dpkg-deb --fsys-tarfile "$package" |
 
 # Debian's own checks of a package: no error, and no warning either. Lintian is meant to run as
 # an ordinary user, so as nobody when this runs as root.
+command -v lintian >/dev/null || fail "no lintian: scripts/install-deps.sh installs it"
 lint=$(mktemp -d)
 cp "$package" "$lint/"
 lint_run=()
