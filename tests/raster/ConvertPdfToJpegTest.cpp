@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -381,7 +380,7 @@ TEST_F(ConvertPdfToJpegTest, RepeatedConversionOnACoarseTimeFileSystemSucceedsEv
     EXPECT_EQ(ReadFile(at("victim").string()), "precious");
     EXPECT_FALSE(IsLink(folder.path() / "_001.jpg"));
     if (!unchanged)
-        std::cout << "every run took a second of its own: the repeat case was not met\n";
+        GTEST_SKIP() << "every run took a second of its own: the repeat case was not met";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// A fresh folder for one test, removed with everything in it when the test ends.
+// A fresh folder for one test, removed with everything in it when the test ends; a folder that
+// cannot be removed fails the test.
 #pragma once
 
 #include <filesystem>
