@@ -8,9 +8,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
-ScopedTempDir::ScopedTempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pagecast-test-XXXXXX").string();
+ScopedTempDir::ScopedTempDir(const std::filesystem::path& under) {
+    std::string pattern = (under / "pagecast-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;

@@ -8,7 +8,9 @@
 
 class ScopedTempDir {
 public:
-    ScopedTempDir();
+    ScopedTempDir() : ScopedTempDir(std::filesystem::temp_directory_path()) {}
+    // In another folder: on another file system, say.
+    explicit ScopedTempDir(const std::filesystem::path& under);
     ~ScopedTempDir();
     ScopedTempDir(const ScopedTempDir&) = delete;
     ScopedTempDir& operator=(const ScopedTempDir&) = delete;

@@ -87,8 +87,9 @@ inline bool FreezeOfficeMidConversion(pid_t pagecast) {
 
 // Runs the command until a run is caught in the middle of its conversion, its LibreOffice frozen;
 // null when none was in a few tries. A run that finished first has ended with its LibreOffice.
-inline std::unique_ptr<ChildProgram> StartFrozenMidConversion(
-    const std::vector<std::string>& command, const ProgramEnvironment& environment) {
+inline std::unique_ptr<ChildProgram>
+StartFrozenMidConversion(const std::vector<std::string>& command,
+                         const ProgramEnvironment& environment) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         auto child = std::make_unique<ChildProgram>(command, environment);
         if (FreezeOfficeMidConversion(child->pid()))

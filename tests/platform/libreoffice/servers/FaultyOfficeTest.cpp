@@ -48,7 +48,8 @@ TEST_F(FaultyOfficeTest, AStoppedLibreOfficeIsKilledAtTheTimeLimitAndTheConversi
 }
 
 TEST_F(FaultyOfficeTest, NoTimeLimitWhenItIsZero) {
-    // A limit of 0 never fires: the conversion simply runs.
+    // A limit of 0 never fires: the conversion simply runs. That 0 reads as no limit rather than
+    // as the default is TimeLimitTest's.
     const ProgramRun run =
         Run(Command(Fixture("report.docx")), Environment({{"PAGECAST_OFFICE_TIMEOUT", "0"}}));
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
