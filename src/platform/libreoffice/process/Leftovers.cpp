@@ -1,8 +1,9 @@
 #include "platform/libreoffice/process/Leftovers.h"
 
+#include "platform/libreoffice/process/WaitTimes.h"
+
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,19 +18,6 @@ namespace platform::office {
 namespace {
 
 constexpr const char* kPipeFolder = "/tmp";
-
-// How old a socket nobody listens on must be to be taken for dead: 10 s, or the whole seconds in
-// PAGECAST_DEAD_PIPE_AGE, read once, so that a test need not wait as long.
-std::chrono::seconds DeadSocketAge() {
-    static const std::chrono::seconds age = [] {
-        const char* text = std::getenv("PAGECAST_DEAD_PIPE_AGE");
-        if (text == nullptr || *text == '\0' || std::strlen(text) > 6 ||
-            std::strspn(text, "0123456789") != std::strlen(text))
-            return std::chrono::seconds(10);
-        return std::chrono::seconds(std::atoi(text));
-    }();
-    return age;
-}
 
 std::string PipePrefix() {
     return "OSL_PIPE_" + std::to_string(::geteuid()) + "_";
@@ -81,7 +69,7 @@ void ClearDeadControlPipes() {
         const std::string path = std::string(kPipeFolder) + "/" + name;
         struct stat st;
         if (!IsOurSocket(path, &st) ||
-            now - std::chrono::system_clock::from_time_t(st.st_ctime) < DeadSocketAge())
+            now - std::chrono::system_clock::from_time_t(st.st_ctime) < DeadPipeAge())
             continue;
         if (NobodyListens(path))
             ::unlink(path.c_str());

@@ -255,8 +255,11 @@ TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingHoldsItsProfileUntilItIs
     // profile in it.
     const fs::path temp = dir.path() / "tmp";
     WriteFile(temp.string(), "");
-    const ProgramEnvironment environment{
-        {}, {{"XDG_CACHE_HOME", cache.string()}, {"TMPDIR", temp.string()}}};
+    // A LibreOffice that has agreed to end is killed when it has not ended within 3 s here.
+    const ProgramEnvironment environment{{},
+                                         {{"XDG_CACHE_HOME", cache.string()},
+                                          {"TMPDIR", temp.string()},
+                                          {"PAGECAST_OFFICE_ENDING_GRACE", "3"}}};
     ASSERT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
     // The other profiles are busy, and no temporary one can be made: a conversion can only
     // have profile-0.
@@ -300,7 +303,7 @@ TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingHoldsItsProfileUntilItIs
     const auto started = std::chrono::steady_clock::now();
     const ProgramRun next = Convert(Fixture("report.docx"), "1", "0", environment);
     EXPECT_EQ(next.exitCode, 0) << next.standardError;
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 5s) << "it waited for the profile";
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s) << "it waited for the profile";
     EXPECT_TRUE(OfficeProcessesOf(pagecast).empty()) << "the hanging LibreOffice was killed";
 }
 
