@@ -24,8 +24,9 @@ ScopedTempDir::~ScopedTempDir() {
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
     };
     open(m_path);
-    for (auto entry = fs::recursive_directory_iterator(m_path, ignored);
-         entry != fs::recursive_directory_iterator(); entry.increment(ignored)) {
+    std::error_code walk;
+    for (auto entry = fs::recursive_directory_iterator(m_path, walk);
+         !walk && entry != fs::recursive_directory_iterator(); entry.increment(walk)) {
         if (entry->is_directory(ignored) && !entry->is_symlink(ignored))
             open(entry->path());
     }
