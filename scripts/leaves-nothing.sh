@@ -16,7 +16,8 @@ before=$(listing)
 
 status=0
 private_cache=no
-if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+if [ "$(id -u)" -eq 0 ] &&
+  unshare --mount --propagation private mount -t tmpfs leaves-nothing /tmp 2>/dev/null; then
   [ ! -d "$cache" ] || private_cache=yes
   unshare --mount --propagation private bash -c '
     cache=$1
