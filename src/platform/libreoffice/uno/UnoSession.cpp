@@ -4,6 +4,7 @@
 #include "platform/kernel/Utf8.h"
 #include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/ProfileSeed.h"
+#include "platform/libreoffice/process/WaitTimes.h"
 #include "platform/libreoffice/uno/ConfigurationNode.h"
 #include "platform/libreoffice/uno/FileSniff.h"
 #include "platform/libreoffice/uno/ImportFilter.h"
@@ -336,9 +337,9 @@ void UnoSession::Terminate() {
     // LibreOffice is waited for.
     if (agreed && m_profile.persistent()) {
         m_profile.MarkEnding();
-        m_process.Release(kEndingGrace);
+        m_process.Release(EndingGrace());
     } else {
-        m_process.WaitOrKill(kEndingGrace);
+        m_process.WaitOrKill(EndingGrace());
     }
     m_timeLimit.reset();
 }
