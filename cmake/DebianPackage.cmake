@@ -1,6 +1,10 @@
-# `cpack -G DEB` in the build folder makes pagecast_<version>_amd64.deb, installed under /usr.
+# `cpack -G DEB` in the build folder makes pagecast_<version>-<revision>_amd64.deb, installed
+# under /usr, with what Debian's policy asks of a package: the copyright file (cmake/Install.cmake),
+# the manual page compressed, and the package's changelog.
 set(CPACK_PACKAGE_NAME pagecast)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The revision of the packaging, as the latest entry of cmake/debian/changelog names it.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_CONTACT "Pagecast developers <pagecast@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "turns office documents and PDFs into a PDF and one JPEG picture per page")
@@ -51,5 +55,20 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/prerm.in ${PROJECT_BINARY_DIR}/d
   WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+
+# The changelog and lintian's overrides go into the package alone: an install from source has no
+# Debian revision, and nothing for lintian to check.
+add_custom_command(OUTPUT ${PAGECAST_DOC_DIR}/changelog.Debian.gz
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_LIST_DIR}/debian/changelog
+    -DOUTPUT=${PAGECAST_DOC_DIR}/changelog.Debian.gz -P ${CMAKE_CURRENT_LIST_DIR}/GzipFile.cmake
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${CMAKE_CURRENT_LIST_DIR}/GzipFile.cmake)
+add_custom_target(pagecast_debian_changelog ALL DEPENDS ${PAGECAST_DOC_DIR}/changelog.Debian.gz)
+install(FILES ${PAGECAST_DOC_DIR}/changelog.Debian.gz DESTINATION share/doc/pagecast
+  COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides DESTINATION share/lintian/overrides
+  RENAME pagecast COMPONENT debian EXCLUDE_FROM_ALL)
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  ${PROJECT_BINARY_DIR} ${PROJECT_NAME} ALL /
+  ${PROJECT_BINARY_DIR} ${PROJECT_NAME} debian /)
 
 include(CPack)

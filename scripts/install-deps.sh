@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running, testing and benchmarking Pagecast need.
-# Only what is missing is installed; as root, or through sudo.
+# Only what is missing is installed; as root, or through sudo. With --without-libreoffice, all but
+# LibreOffice's Writer, Calc and Impress, which only office documents need (the build needs
+# LibreOffice's core, which comes with libreoffice-dev).
 set -euo pipefail
 
 packages=(
@@ -28,9 +30,23 @@ packages=(
   openbox
   # tests: office documents rewritten, and PDFs looked into
   libzip-dev poppler-utils
+  # tests: the sample Word document made again by its script
+  python3
+  # the Debian package, checked by scripts/package-check.sh
+  lintian
   # benchmarks
   hyperfine poppler-utils time parallel
 )
+if [ "${1:-}" = --without-libreoffice ]; then
+  kept=()
+  for package in "${packages[@]}"; do
+    case $package in
+    libreoffice-writer-nogui | libreoffice-calc-nogui | libreoffice-impress-nogui) ;;
+    *) kept+=("$package") ;;
+    esac
+  done
+  packages=("${kept[@]}")
+fi
 
 # The dialog's tests run it in Chinese, as its users see it, and in German, another language.
 locales=(zh_CN.UTF-8 de_DE.UTF-8)

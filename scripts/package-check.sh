@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg as a user's machine would, converts a PDF and a
-# Word document as an ordinary user, removes the package, and checks that nothing of it is left.
+# Builds the Debian package, checks it with lintian, installs it with dpkg as a user's machine
+# would, converts a PDF and a Word document as an ordinary user, removes the package, and checks
+# that nothing of it is left.
 # As root, or through sudo, on a machine where pagecast is not installed (CI's clean machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,11 +16,34 @@ fail() {
 }
 
 scripts/build.sh
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
-package=build/pagecast_${version}_amd64.deb
-rm -f "$package"
+rm -f build/pagecast_*.deb
 (cd build && cpack -G DEB >/dev/null)
-[ -f "$package" ] || fail "cpack made no $package"
+made=(build/pagecast_*_amd64.deb)
+[ -f "${made[0]}" ] || fail "cpack made no package"
+package=${made[0]}
+version=$(dpkg-deb -f "$package" Version)
+changelog_version=$(dpkg-deb --fsys-tarfile "$package" |
+  tar -xOf - ./usr/share/doc/pagecast/changelog.Debian.gz | gzip -dc |
+  sed -n '1s/^pagecast (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] ||
+  fail "the changelog's latest entry is for '$changelog_version', the package is $version:" \
+    "add an entry to cmake/debian/changelog"
+
+# Debian's own checks of a package: no error, and no warning either. Lintian is meant to run as
+# an ordinary user, so as nobody when this runs as root.
+command -v lintian >/dev/null || fail "no lintian: scripts/install-deps.sh installs it"
+lint=$(mktemp -d)
+cp "$package" "$lint/"
+lint_run=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R nobody "$lint"
+  lint_run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+lint_status=0
+"${lint_run[@]}" env -i PATH=/usr/bin:/bin HOME="$lint" TMPDIR="$lint" \
+  lintian --fail-on error,warning "$lint/${package##*/}" || lint_status=$?
+rm -rf "$lint"
+[ "$lint_status" -eq 0 ] || fail "lintian finds fault with $package"
 dpkg-query -W -f='${Status}' pagecast 2>/dev/null | grep -q 'ok installed' &&
   fail "pagecast is installed already; remove it first"
 
@@ -68,7 +92,8 @@ expect_files() { # folder, then the names it must hold
 }
 
 [ "$(command -v pagecast)" = /usr/bin/pagecast ] || fail "pagecast is not /usr/bin/pagecast"
-[ -f /usr/share/man/man1/pagecast.1 ] || fail "no manual page"
+[ -f /usr/share/man/man1/pagecast.1.gz ] || fail "no manual page"
+[ -f /usr/share/doc/pagecast/copyright ] || fail "no copyright file"
 as_user pagecast "$work/sample.pdf" "$work/pdf" 0 1 72 || fail "the PDF did not convert"
 expect_files "$work/pdf" _001.jpg _002.jpg _003.jpg
 as_user pagecast "$work/report.docx" "$work/office" 1 1 72 || fail "the Word document did not convert"
@@ -94,4 +119,5 @@ for folder in /usr/lib/pagecast /usr/share/doc/pagecast /usr/bin/Temp; do
   [ -e "$folder" ] && left+=("$folder")
 done
 [ ${#left[@]} -eq 0 ] || fail "left after removal: ${left[*]}"
-echo "package-check: $package installs, converts as an ordinary user, and removes cleanly"
+echo "package-check: $package passes lintian, installs, converts as an ordinary user, and removes" \
+  "cleanly"

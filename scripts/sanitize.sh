@@ -13,4 +13,4 @@ export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan-suppressions.txt:print_suppressions=0"
 cd build-sanitize
-ctest --output-on-failure -j"$(nproc)"
+../scripts/leaves-nothing.sh ctest --output-on-failure -j"$(nproc)"

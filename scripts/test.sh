@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Pagecast and runs the whole test suite.
+# Builds Pagecast and runs the whole test suite, which must leave nothing in /tmp and must not
+# touch the user's own LibreOffice profiles of Pagecast.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 cd build
-ctest --output-on-failure -j"$(nproc)"
+../scripts/leaves-nothing.sh ctest --output-on-failure -j"$(nproc)"

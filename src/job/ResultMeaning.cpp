@@ -16,7 +16,8 @@ constexpr ResultMeaning kResultMeanings[] = {
     {0, L"success"},
     {kResultNoGhostscriptInstance, L"Ghostscript would not create an instance"},
     {kResultGhostscriptFailed,
-     L"Ghostscript could not render the PDF (damaged, not a PDF, or no page written)"},
+     L"Ghostscript could not render the PDF whole (damaged, not a PDF, a page not drawn, or past "
+     L"PAGECAST_RENDER_TIMEOUT)"},
     {kResultSourceMissing, L"the source does not exist"},
     {kResultOutputFolderMissing, L"the output folder is not an existing folder"},
     {kResultDpiOutOfRange, L"the DPI is outside 1 to 1024"},

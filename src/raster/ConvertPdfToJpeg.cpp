@@ -4,6 +4,7 @@
 #include "platform/kernel/WinBase.h"
 #include "raster/GhostscriptArguments.h"
 #include "raster/GhostscriptMessages.h"
+#include "raster/PictureDelivery.h"
 #include "raster/RenderFolder.h"
 #include "raster/WideToAnsi.h"
 
@@ -85,7 +86,10 @@ int ConvertPdfToJpeg(const wchar_t* pdfPath, const wchar_t* outputFolder, int dp
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
 
+    // Each picture leaves the render folder as soon as Ghostscript has gone on past its page.
+    PictureDelivery delivery(folder, outputFolder != nullptr ? outputFolder : L"");
     GhostscriptMessages messages;
+    messages.OnPageBegun([&delivery](int page) { delivery.PageBegun(page); });
     int code = 0;
     {
         GhostscriptInstance instance;
@@ -93,13 +97,13 @@ int ConvertPdfToJpeg(const wchar_t* pdfPath, const wchar_t* outputFolder, int dp
             return kResultNoGhostscriptInstance;
         messages.Route(instance.get());
         code = gsapi_init_with_args(instance.get(), static_cast<int>(argv.size()), argv.data());
-    } // exited and deleted here, so every picture is closed before it is moved
+    } // exited and deleted here, so the last picture is closed before it is moved
     messages.Finish();
 
-    // Pictures written stay, whatever the outcome.
-    const int pictures = folder.Pictures();
-    const bool moved = folder.MovePictures(pictures, outputFolder != nullptr ? outputFolder : L"");
+    // Pictures written stay, whatever the outcome; only whole ones count.
+    delivery.Finish();
     const bool rendered = code == 0 || code == gs_error_Quit;
-    const bool everyPage = messages.EveryPageAnnounced() && pictures == messages.DocumentPages();
-    return rendered && everyPage && moved ? 0 : kResultGhostscriptFailed;
+    const bool everyPage = messages.EveryPageAnnounced() && !messages.PageNotDrawn() &&
+                           delivery.Delivered() == messages.DocumentPages();
+    return rendered && everyPage && delivery.AllWhole() ? 0 : kResultGhostscriptFailed;
 }

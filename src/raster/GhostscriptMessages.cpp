@@ -14,9 +14,27 @@ int GSDLLCALL TakeOutput(void* messages, const char* text, int length) {
     return length;
 }
 
-int GSDLLCALL WriteError(void*, const char* text, int length) {
-    std::fwrite(text, 1, static_cast<std::size_t>(length), stderr);
+int GSDLLCALL TakeError(void* messages, const char* text, int length) {
+    static_cast<GhostscriptMessages*>(messages)->TakeError(text, length);
     return length;
+}
+
+// Ghostscript's words when a page's drawing failed outright and it goes on without the page.
+bool SaysPageNotDrawn(const std::string& line) {
+    return line.find("Could not draw this page") != std::string::npos;
+}
+
+// Splits text into lines, handing each complete one on.
+template <typename TakeLine>
+void SplitLines(const char* text, int length, std::string& pending, TakeLine takeLine) {
+    for (int i = 0; i < length; ++i) {
+        if (text[i] == '\n') {
+            takeLine(pending);
+            pending.clear();
+        } else {
+            pending += text[i];
+        }
+    }
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -52,24 +70,31 @@ GhostscriptMessages::GhostscriptMessages() {
 }
 
 void GhostscriptMessages::Route(void* instance) {
-    gsapi_set_stdio_with_handle(instance, &NoInput, &::TakeOutput, &WriteError, this);
+    gsapi_set_stdio_with_handle(instance, &NoInput, &::TakeOutput, &::TakeError, this);
 }
 
 void GhostscriptMessages::TakeOutput(const char* text, int length) {
-    for (int i = 0; i < length; ++i) {
-        if (text[i] == '\n') {
-            TakeLine(m_pending);
-            m_pending.clear();
-        } else {
-            m_pending += text[i];
-        }
-    }
+    SplitLines(text, length, m_pending, [this](const std::string& line) { TakeLine(line); });
+}
+
+void GhostscriptMessages::TakeError(const char* text, int length) {
+    SplitLines(text, length, m_pendingError,
+               [this](const std::string& line) { TakeErrorLine(line); });
 }
 
 void GhostscriptMessages::Finish() {
     if (!m_pending.empty())
         TakeLine(m_pending);
+    if (!m_pendingError.empty())
+        TakeErrorLine(m_pendingError);
     m_pending.clear();
+    m_pendingError.clear();
+}
+
+void GhostscriptMessages::TakeErrorLine(const std::string& line) {
+    m_pageNotDrawn = m_pageNotDrawn || SaysPageNotDrawn(line);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
 }
 
 bool GhostscriptMessages::EveryPageAnnounced() const {
@@ -87,10 +112,13 @@ void GhostscriptMessages::TakeLine(const std::string& line) {
     if (ReadPage(line, page)) {
         m_pagesInOrder = m_pagesInOrder && page == m_lastPage + 1;
         m_lastPage = page;
+        if (m_pageBegun)
+            m_pageBegun(page);
         return;
     }
     if (IsBanner(line) || IsProgress(line))
         return;
+    m_pageNotDrawn = m_pageNotDrawn || SaysPageNotDrawn(line);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
 }

@@ -60,10 +60,10 @@ RenderFolder::~RenderFolder() {
         return;
     if (!m_alias.empty())
         DeleteFileW(m_alias.c_str());
-    // What was not moved: pictures past a failed move, or of a run that wrote no first page.
-    for (int page = 1; page <= m_pictures || PathFileExistsW((m_path + PictureName(page)).c_str());
-         ++page)
-        DeleteFileW((m_path + PictureName(page)).c_str());
+    // What was not moved: a picture whose move failed, the page being drawn when Ghostscript
+    // was stopped, or the pictures of a run that wrote no first page.
+    for (int page = 1; page <= m_lastPage + 1 || Holds(page); ++page)
+        DeleteFileW(Picture(page).c_str());
     RemoveDirectoryW(m_path.c_str());
 }
 
@@ -75,20 +75,13 @@ std::wstring RenderFolder::Alias(const std::wstring& target) {
     return alias;
 }
 
-int RenderFolder::Pictures() {
-    m_pictures = 0;
-    while (PathFileExistsW((m_path + PictureName(m_pictures + 1)).c_str()))
-        ++m_pictures;
-    return m_pictures;
+bool RenderFolder::Holds(int page) const {
+    return Created() && PathFileExistsW(Picture(page).c_str());
 }
 
-bool RenderFolder::MovePictures(int count, const std::wstring& outputFolder) {
-    bool everyOne = true;
-    for (int page = 1; page <= count; ++page) {
-        const std::wstring name = PictureName(page);
-        everyOne = MoveFileExW((m_path + name).c_str(), (outputFolder + name).c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) &&
-                   everyOne;
-    }
-    return everyOne;
+bool RenderFolder::MovePicture(int page, const std::wstring& outputFolder) {
+    if (page > m_lastPage)
+        m_lastPage = page;
+    return MoveFileExW(Picture(page).c_str(), (outputFolder + PictureName(page)).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
 }

@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 
+// The name of the picture of page `page`: "_" and at least three digits, then ".jpg".
+std::wstring PictureName(int page);
+
 // A new folder in the user's own temporary folder, removed with what is left in it when the
-// object ends. The pictures are moved from it into the output folder once Ghostscript is done:
-// a move replaces whatever is at a picture's name there, a link included, and never writes
-// through it.
+// object ends. Each picture is moved from it into the output folder as soon as Ghostscript has
+// finished it: a move replaces whatever is at a picture's name there, a link included, and never
+// writes through it.
 class RenderFolder {
 public:
     RenderFolder();
@@ -23,17 +26,16 @@ public:
 
     // A link with a plain name in the folder that names `target`; empty when it cannot be made.
     std::wstring Alias(const std::wstring& target);
-    // The number of pictures written, _001.jpg on without a gap.
-    int Pictures();
-    // Moves the first `count` pictures to the output folder; true when every one arrived.
-    bool MovePictures(int count, const std::wstring& outputFolder);
+    // Whether the picture of page `page` is in the folder.
+    bool Holds(int page) const;
+    // The picture of page `page`, as it lies in the folder.
+    std::wstring Picture(int page) const { return m_path + PictureName(page); }
+    // Moves the picture of page `page` to the output folder; true when it arrived.
+    bool MovePicture(int page, const std::wstring& outputFolder);
 
 private:
     std::unique_ptr<platform::InUseMark> m_inUse;
     std::wstring m_path;
     std::wstring m_alias;
-    int m_pictures = 0;
+    int m_lastPage = 0;
 };
-
-// The name of the picture of page `page`: "_" and at least three digits, then ".jpg".
-std::wstring PictureName(int page);

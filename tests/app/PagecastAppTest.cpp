@@ -16,6 +16,7 @@ class PagecastAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteFile((dir.path() / "three.pdf").string(), MakeTestPdf(3));
+        WriteFile((dir.path() / "hostname").string(), "a file without an extension\n");
         fs::create_directories(out());
     }
     fs::path out() const { return dir.path() / "out"; }
@@ -37,7 +38,8 @@ TEST_F(PagecastAppTest, ExitCodesOfCommandLineMode) {
         {{pdf(), out().string(), "1", "1", "abc"}, kResultDpiOutOfRange},
         {{pdf(), out().string(), "1", "0", "150"}, kResultNotConverted},  // a PDF without pictures
         {{pdf(), out().string(), "yes", "", "150"}, kResultNotConverted}, // words, empty read as 0
-        {{"/etc/hostname", out().string(), "1", "1", "150"}, kResultNotConverted},
+        {{(dir.path() / "hostname").string(), out().string(), "1", "1", "150"},
+         kResultNotConverted},
     };
     for (const auto& c : cases) {
         std::vector<std::string> command = {PAGECAST_EXE};

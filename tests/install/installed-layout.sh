@@ -22,11 +22,12 @@ found=$(cd "$stage" && find . -type f | sort | tr '\n' ' ')
 expected="./usr/bin/pagecast ./usr/lib/pagecast/pagecast-office-files.so \
 ./usr/lib/pagecast/pagecast-office.so \
 ./usr/lib/pagecast/pagecast-window.so ./usr/share/doc/pagecast/ARCHITECTURE.md \
-./usr/share/doc/pagecast/README.md ./usr/share/man/man1/pagecast.1 \
-./usr/share/pagecast/fonts.conf "
+./usr/share/doc/pagecast/README.md ./usr/share/doc/pagecast/copyright \
+./usr/share/man/man1/pagecast.1.gz ./usr/share/pagecast/fonts.conf "
 [ "$found" = "$expected" ] || fail "installed: $found"
 if command -v groff >/dev/null && command -v preconv >/dev/null; then
-  warnings=$(preconv "$stage/usr/share/man/man1/pagecast.1" | groff -man -Tutf8 -ww -z 2>&1)
+  warnings=$(gzip -dc "$stage/usr/share/man/man1/pagecast.1.gz" | preconv |
+    groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "manual page: $warnings"
 fi
 

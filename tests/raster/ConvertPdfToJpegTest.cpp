@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -381,7 +380,107 @@ TEST_F(ConvertPdfToJpegTest, RepeatedConversionOnACoarseTimeFileSystemSucceedsEv
     EXPECT_EQ(ReadFile(at("victim").string()), "precious");
     EXPECT_FALSE(IsLink(folder.path() / "_001.jpg"));
     if (!unchanged)
-        std::cout << "every run took a second of its own: the repeat case was not met\n";
+        GTEST_SKIP() << "every run took a second of its own: the repeat case was not met";
+}
+
+TEST_F(ConvertPdfToJpegTest, FromPageOneThousandOnTheNumberHasFourDigits) {
+    WriteFile((dir.path() / "many.pdf").string(), MakeTestPdf(1001, {72, 72}));
+    ScopedTempDir out;
+    ASSERT_EQ(ConvertPdfToJpeg(dir.file("many.pdf").c_str(), out.folder().c_str(), 1), 0);
+    const std::vector<std::string> names = FileNames(out.path());
+    EXPECT_EQ(names.size(), 1001u);
+    for (const char* name : {"_001.jpg", "_999.jpg", "_1000.jpg", "_1001.jpg"}) {
+        EXPECT_TRUE(std::binary_search(names.begin(), names.end(), name)) << name;
+        EXPECT_TRUE(ReadJpegInfo(ReadFile((out.path() / name).string())).valid) << name;
+    }
+    EXPECT_FALSE(std::binary_search(names.begin(), names.end(), "_0999.jpg"));
+}
+
+TEST_F(ConvertPdfToJpegTest, PicturesPastTheNewLastPageStay) {
+    // Overwritten page for page: a shorter document leaves the earlier one's later pages.
+    Write("three.pdf", MakeTestPdf(3, {300, 300}));
+    Write("two.pdf", MakeTestPdf(2));
+    fs::create_directories(at("out"));
+    ASSERT_EQ(Pagecast("three.pdf", "out").exitCode, 0);
+    ASSERT_EQ(Pagecast("two.pdf", "out").exitCode, 0);
+    ASSERT_EQ(Pictures(at("out")), PictureNames(3));
+    EXPECT_EQ(WidthOf(at("out") / "_002.jpg"), 85) << "612 points at 10 DPI: the new page";
+    EXPECT_EQ(WidthOf(at("out") / "_003.jpg"), 42) << "300 points at 10 DPI: the old page";
+}
+
+// The built program run by an ordinary user: nobody when the tests run as root, else the tests'
+// own user. Its folders are handed to that user, and its temporary folder is one of its own.
+class OrdinaryUserTest : public ConvertPdfToJpegTest {
+protected:
+    void SetUp() override {
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec |
+                                        fs::perms::others_exec | fs::perms::group_read |
+                                        fs::perms::others_read);
+        Write("three.pdf", MakeTestPdf(3));
+        fs::create_directories(at("tmp"));
+        GiveAway(at("tmp"));
+        if (AsUser({"/usr/bin/test", "-r", at("three.pdf").string()}).exitCode != 0)
+            GTEST_SKIP() << "user " << uid() << " cannot reach " << dir.path()
+                         << ": a folder above it is closed to others";
+    }
+    static uid_t uid() { return ::geteuid() == 0 ? 65534 : ::geteuid(); }
+    static void GiveAway(const fs::path& path) {
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), uid(), static_cast<gid_t>(-1)), 0) << path;
+        }
+    }
+    ProgramRun AsUser(std::vector<std::string> command) {
+        if (::geteuid() == 0)
+            command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=nobody",
+                                             "--regid=nogroup", "--clear-groups"});
+        return RunProgram(command, {{}, {{"TMPDIR", at("tmp").string()}}});
+    }
+    ProgramRun Pagecast(const fs::path& outdir) {
+        return AsUser({PAGECAST_EXE, at("three.pdf").string(), outdir.string(), "0", "1", "10"});
+    }
+    // The user's temporary folder holds nothing of the run any more.
+    void ExpectNothingLeftInTheTemporaryFolder() {
+        const fs::path own = at("tmp") / ("user-" + std::to_string(uid()));
+        for (const auto& name : FileNames(own))
+            EXPECT_TRUE(name == "Pagecast" && fs::is_empty(own / name)) << name << " was left";
+    }
+};
+
+TEST_F(OrdinaryUserTest, AnOutputFolderThatCannotBeWrittenGivesTwo) {
+    fs::create_directories(at("closed"));
+    fs::permissions(at("closed"), fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    const ProgramRun run = Pagecast(at("closed"));
+    EXPECT_EQ(run.exitCode, ExitStatusOf(kResultGhostscriptFailed)) << run.standardError;
+    EXPECT_TRUE(fs::is_empty(at("closed")));
+    ExpectNothingLeftInTheTemporaryFolder();
+}
+
+TEST_F(OrdinaryUserTest, PicturesAreMovedToAnotherFileSystem) {
+    // The pictures are rendered in the temporary folder, here in the build tree, and moved into
+    // a folder on /dev/shm, a tmpfs: copied, as a rename cannot cross file systems.
+    if (!fs::is_directory("/dev/shm"))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    ScopedTempDir other("/dev/shm");
+    struct stat here {
+    }, there{};
+    ASSERT_EQ(::stat(at("tmp").c_str(), &here), 0);
+    ASSERT_EQ(::stat(other.path().c_str(), &there), 0);
+    if (here.st_dev == there.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the temporary folder's file system here";
+    GiveAway(other.path());
+
+    const ProgramRun run = Pagecast(other.path());
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    ASSERT_EQ(Pictures(other.path()), PictureNames(3));
+    for (const auto& name : PictureNames(3)) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((other.path() / name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(st.st_uid, uid()) << name;
+        EXPECT_TRUE(ReadJpegInfo(ReadFile((other.path() / name).string())).valid) << name;
+    }
+    ExpectNothingLeftInTheTemporaryFolder();
 }
 
 } // namespace

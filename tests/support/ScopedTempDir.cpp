@@ -4,22 +4,37 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <unistd.h>
 
-ScopedTempDir::ScopedTempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "pagecast-test-XXXXXX").string();
+ScopedTempDir::ScopedTempDir(const std::filesystem::path& under) {
+    std::string pattern = (under / "pagecast-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
 
+// A folder that a test made read-only is opened again; anything else that keeps the folder from
+// going (a process still writing into it, a file of another user) fails the test that made it.
 ScopedTempDir::~ScopedTempDir() {
+    namespace fs = std::filesystem;
     std::error_code ignored;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(m_path, ignored);
+    const auto open = [&](const fs::path& folder) {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    };
+    open(m_path);
+    std::error_code walk;
+    for (auto entry = fs::recursive_directory_iterator(m_path, walk);
+         !walk && entry != fs::recursive_directory_iterator(); entry.increment(walk)) {
+        if (entry->is_directory(ignored) && !entry->is_symlink(ignored))
+            open(entry->path());
+    }
+    std::error_code error;
+    fs::remove_all(m_path, error);
+    if (error || fs::exists(fs::symlink_status(m_path)))
+        ADD_FAILURE() << "the test's folder " << m_path << " cannot be removed: "
+                      << (error ? error.message() : "something made it again");
 }
 
 std::wstring ScopedTempDir::folder() const {

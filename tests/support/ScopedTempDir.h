@@ -1,4 +1,5 @@
-// A fresh folder for one test, removed with everything in it when the test ends.
+// A fresh folder for one test, removed with everything in it when the test ends; a folder that
+// cannot be removed fails the test.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +8,9 @@
 
 class ScopedTempDir {
 public:
-    ScopedTempDir();
+    ScopedTempDir() : ScopedTempDir(std::filesystem::temp_directory_path()) {}
+    // In another folder: on another file system, say.
+    explicit ScopedTempDir(const std::filesystem::path& under);
     ~ScopedTempDir();
     ScopedTempDir(const ScopedTempDir&) = delete;
     ScopedTempDir& operator=(const ScopedTempDir&) = delete;

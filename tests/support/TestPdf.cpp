@@ -88,6 +88,48 @@ std::string MakePdfWithDamagedPage(int pages, int damaged) {
     return Build(pages, {}, false, damaged);
 }
 
+std::string MakeNestedFormsPdf(int depth, int plainPagesBefore) {
+    PdfWriter pdf;
+    // Catalogue, page tree, a page and its content per plain page, the busy page and its
+    // content, then the forms, each drawing the next.
+    const int pages = plainPagesBefore + 1;
+    const int firstForm = 3 + 2 * pages;
+    pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int page = 0; page < pages; ++page)
+        kids += std::to_string(3 + 2 * page) + " 0 R ";
+    pdf.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int page = 0; page < pages; ++page) {
+        const bool busy = page == pages - 1;
+        const std::string content = busy ? "/F Do" : "0 0 100 100 re f";
+        pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << "
+                "/F " +
+                std::to_string(firstForm) + " 0 R >> >> /Contents " + std::to_string(4 + 2 * page) +
+                " 0 R >>");
+        pdf.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                "\nendstream");
+    }
+    for (int level = 1; level <= depth; ++level) {
+        const bool last = level == depth;
+        const std::string body = last ? "0 0 1 1 re f" : "/F Do /F Do /F Do /F Do";
+        const std::string resources = last ? ""
+                                           : "/Resources << /XObject << /F " +
+                                                 std::to_string(firstForm + level) + " 0 R >> >> ";
+        pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] " + resources + "/Length " +
+                std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
+    }
+    const std::size_t xref = pdf.bytes.size();
+    pdf.bytes += "xref\n0 " + std::to_string(pdf.offsets.size() + 1) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (std::size_t offset : pdf.offsets) {
+        std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
+        pdf.bytes += entry;
+    }
+    pdf.bytes += "trailer\n<< /Size " + std::to_string(pdf.offsets.size() + 1) +
+                 " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf.bytes;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

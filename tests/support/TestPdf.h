@@ -14,5 +14,9 @@ std::string MakeTestPdf(int pages, TestPdfPage size = {});
 std::string MakeTruncatedPdf(int pages);
 // The same document whose page `damaged` (from 1) is a string where its dictionary should be.
 std::string MakePdfWithDamagedPage(int pages, int damaged);
+// A PDF of a few hundred bytes whose last page draws a form that draws the next one four times,
+// `depth` forms deep: 4^depth rectangles, hours of work for Ghostscript at depth 16. Plain pages
+// of one square each come before it.
+std::string MakeNestedFormsPdf(int depth, int plainPagesBefore = 0);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -238,6 +238,26 @@ TEST_F(PagecastDlgTest, ConvertChecksThePathsThenRunsTheJob) {
     EXPECT_FALSE(platform::GetWindowLayer()->WaitCursorShown()) << "the wait ends";
 }
 
+// The render time limit holds in the dialog too: the document that would keep Ghostscript busy
+// for hours fails, and the dialog converts the next one.
+TEST_F(PagecastDlgTest, RenderingPastItsTimeLimitFailsAndTheDialogGoesOn) {
+    WriteFile((dir.path() / "busy.pdf").string(), MakeNestedFormsPdf(16));
+    ::setenv("PAGECAST_RENDER_TIMEOUT", "1", 1);
+    EXPECT_EQ(Run([&](HWND dialog) {
+                  SetText(dialog, IDC_EDIT_SOURCE, dir.file("busy.pdf"));
+                  SetText(dialog, IDC_EDIT_OUTPUT_DIR, Out());
+                  SetText(dialog, IDC_EDIT_DPI, L"10");
+                  Press(dialog, IDOK);
+                  SetText(dialog, IDC_EDIT_SOURCE, Pdf());
+                  Press(dialog, IDOK);
+              }),
+              IDCANCEL);
+    ::unsetenv("PAGECAST_RENDER_TIMEOUT");
+    ASSERT_EQ(answers.shown.size(), 2u);
+    EXPECT_EQ(answers.shown[0].text, L"失败!");
+    EXPECT_EQ(answers.shown[1].text, L"转换完成");
+}
+
 TEST_F(PagecastDlgTest, EnterPressesConvertAndConvertingAgainRepeatsIt) {
     EXPECT_EQ(Run([&](HWND dialog) {
                   SetText(dialog, IDC_EDIT_SOURCE, Pdf());

@@ -5,6 +5,7 @@
 #include "XInput.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 namespace {
 
@@ -22,6 +23,11 @@ class StockTextsTest : public testing::TestWithParam<Case> {};
 
 TEST_P(StockTextsTest, FileChooserTitleFollowsTheSystemLanguage) {
     const Case& c = GetParam();
+    const locale_t generated = ::newlocale(LC_ALL_MASK, c.locale, locale_t{});
+    if (generated == locale_t{})
+        GTEST_SKIP() << "the locale " << c.locale
+                     << " is not generated on this machine (scripts/install-deps.sh makes it)";
+    ::freelocale(generated);
     ChildProgram program({PAGECAST_EXE}, {{"LC_ALL", "LC_MESSAGES", "LANGUAGE"},
                                           {{"LANG", c.locale}, {"GSETTINGS_BACKEND", "memory"}}});
     const xinput::Window dialog = xinput::WaitForWindow("Corvane Pagecast Tool V4");

@@ -67,8 +67,10 @@ template <class... Args> struct ParamInfo {
 
     template <class Char, std::size_t N> consteval ParamInfo(const Char (&info)[N]) {
         static_assert(sizeof(Char) == 1, "argument types are a byte string");
-        if (N != sizeof...(Args) + 1 || info[N - 1] != 0)
-            throw "the number of argument type bytes differs from the number of arguments";
+        static_assert(N == sizeof...(Args) + 1,
+                      "the number of argument type bytes differs from the number of arguments");
+        if (info[N - 1] != 0)
+            throw "the argument types are not one string";
         for (std::size_t i = 0; i < sizeof...(Args); ++i)
             types[i] = static_cast<BYTE>(info[i]);
         std::size_t i = 0;

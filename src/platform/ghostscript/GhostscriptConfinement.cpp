@@ -4,7 +4,6 @@
 #include "platform/confine/Landlock.h"
 
 #include <climits>
-#include <cstdlib>
 #include <string_view>
 #include <unistd.h>
 
@@ -79,15 +78,14 @@ void ConfineThisThreadTo(const GhostscriptReach& reach) {
     ruleset.AllowRead("/proc/" + std::to_string(::getpid()));
     for (const std::string& document : reach.documents)
         ruleset.AllowRead(document);
-    if (!reach.outputFolder.empty()) {
+    if (!reach.outputFolder.empty())
         ruleset.AllowWrite(reach.outputFolder);
-        // Large pages are banded through scratch files, which go where the pictures go.
-        ::setenv("TMPDIR", reach.outputFolder.c_str(), 1);
-    }
+    if (!reach.scratchFolder.empty())
+        ruleset.AllowWrite(reach.scratchFolder);
     ruleset.AllowDevice("/dev/null");
     TraceConfinement(ruleset.RestrictSelf()
                          ? "Ghostscript confined by Landlock to the PDF, its resources and the "
-                           "folder it renders into"
+                           "folders it renders and scratches into"
                          : "Ghostscript not confined: Landlock refused the rules");
 }
 

@@ -2,16 +2,20 @@
 // DLL on its first call. Linked when the program starts, it and the some sixty libraries it needs
 // cost every run about 30 ms, office conversions without pictures and the dialog included. The
 // calls keep their names and meaning: a library that cannot be loaded fails them as an instance
-// that cannot be made fails them.
+// that cannot be made fails them. The rendering itself runs in a child copy of the process
+// (GhostscriptChild.h), where the user's environment does not reach it and a time limit can end it.
 #include "platform/confine/ConfinementTrace.h"
-#include "platform/ghostscript/CallerRelay.h"
+#include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
+#include "platform/ghostscript/RenderTimeLimit.h"
 #include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
 
 #include <dlfcn.h>
 #include <ghostscript/gserrors.h>
 #include <ghostscript/iapi.h>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -51,37 +55,16 @@ const GhostscriptCalls* Calls() {
     return calls;
 }
 
-using platform::ghostscript::GhostscriptReach;
-using platform::ghostscript::GhostscriptRelay;
+using platform::ghostscript::GhostscriptStdio;
 
-// The program's own handlers of an instance's standard streams. A locked-down Ghostscript calls
-// them from its confined thread through the relay, so that they run on the program's thread.
-struct StreamHandlers {
-    int(GSDLLCALLPTR input)(void* caller_handle, char* buf, int len);
-    int(GSDLLCALLPTR output)(void* caller_handle, const char* str, int len);
-    int(GSDLLCALLPTR error)(void* caller_handle, const char* str, int len);
-    void* handle;
-};
-StreamHandlers g_handlers{};
-// What the last locked-down run was allowed, for the instance's end, which runs confined too.
-GhostscriptReach g_reach;
+// The callbacks each instance was given, for the child that renders to write through.
+std::mutex g_stdioMutex;
+std::map<void*, GhostscriptStdio> g_stdio;
 
-int GSDLLCALL RelayInput(void*, char* buf, int len) {
-    return GhostscriptRelay().OnCaller([&] {
-        return g_handlers.input != nullptr ? g_handlers.input(g_handlers.handle, buf, len) : 0;
-    });
-}
-
-int GSDLLCALL RelayOutput(void*, const char* str, int len) {
-    return GhostscriptRelay().OnCaller([&] {
-        return g_handlers.output != nullptr ? g_handlers.output(g_handlers.handle, str, len) : len;
-    });
-}
-
-int GSDLLCALL RelayError(void*, const char* str, int len) {
-    return GhostscriptRelay().OnCaller([&] {
-        return g_handlers.error != nullptr ? g_handlers.error(g_handlers.handle, str, len) : len;
-    });
+GhostscriptStdio StdioOf(void* instance) {
+    std::lock_guard lock(g_stdioMutex);
+    const auto found = g_stdio.find(instance);
+    return found != g_stdio.end() ? found->second : GhostscriptStdio{};
 }
 
 } // namespace
@@ -97,6 +80,10 @@ GSDLLEXPORT int GSDLLAPI gsapi_new_instance(void** pinstance, void* caller_handl
 }
 
 GSDLLEXPORT void GSDLLAPI gsapi_delete_instance(void* instance) {
+    {
+        std::lock_guard lock(g_stdioMutex);
+        g_stdio.erase(instance);
+    }
     if (const GhostscriptCalls* calls = Calls())
         calls->deleteInstance(instance);
 }
@@ -109,38 +96,42 @@ GSDLLEXPORT int GSDLLAPI gsapi_set_stdio_with_handle(
     const GhostscriptCalls* calls = Calls();
     if (calls == nullptr)
         return gs_error_Fatal;
-    if (!platform::EnginesLockedDown())
-        return calls->setStdio(instance, stdin_fn, stdout_fn, stderr_fn, caller_handle);
-    g_handlers = {stdin_fn, stdout_fn, stderr_fn, caller_handle};
-    return calls->setStdio(instance, &RelayInput, &RelayOutput, &RelayError, nullptr);
+    const int code = calls->setStdio(instance, stdin_fn, stdout_fn, stderr_fn, caller_handle);
+    if (code == 0) {
+        std::lock_guard lock(g_stdioMutex);
+        g_stdio[instance] = {stdin_fn, stdout_fn, stderr_fn, caller_handle};
+    }
+    return code;
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** argv) {
     const GhostscriptCalls* calls = Calls();
     if (calls == nullptr)
         return gs_error_Fatal;
-    if (!platform::EnginesLockedDown()) {
+    // The document is hostile until proven otherwise: once the process has locked its engines
+    // down, what it could make Ghostscript do stays within its own PDF and the folders the child
+    // renders and scratches into. The program's own thread, here, stays free.
+    const bool lockedDown = platform::EnginesLockedDown();
+    if (!lockedDown)
         platform::TraceConfinement("Ghostscript not confined: the process goes on after this job");
-        return calls->initWithArgs(instance, argc, argv);
-    }
-    // The document is hostile until proven otherwise: what it could make Ghostscript do stays
-    // within its own PDF and the folder it renders into.
-    g_reach = platform::ghostscript::ReachOfArguments(argc, argv);
-    return GhostscriptRelay().Run([&] {
-        platform::ghostscript::ConfineThisThreadTo(g_reach);
-        return calls->initWithArgs(instance, argc, argv);
-    });
+    platform::ghostscript::GhostscriptReach reach =
+        platform::ghostscript::ReachOfArguments(argc, argv);
+    return platform::ghostscript::RunGhostscriptInChild(
+        [&](const GhostscriptStdio& child, const std::string& scratch) {
+            if (lockedDown) {
+                reach.scratchFolder = scratch;
+                platform::ghostscript::ConfineThisThreadTo(reach);
+            }
+            calls->setStdio(instance, child.input, child.output, child.error, child.handle);
+            const int code = calls->initWithArgs(instance, argc, argv);
+            // Closes the device, so that the last picture is whole before the child ends.
+            calls->exit(instance);
+            return code;
+        },
+        StdioOf(instance), platform::ghostscript::RenderTimeLimit());
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_exit(void* instance) {
     const GhostscriptCalls* calls = Calls();
-    if (calls == nullptr)
-        return gs_error_Fatal;
-    if (!platform::EnginesLockedDown())
-        return calls->exit(instance);
-    // The end of a job still runs the document's own end, and closes the last picture.
-    return GhostscriptRelay().Run([&] {
-        platform::ghostscript::ConfineThisThreadTo(g_reach);
-        return calls->exit(instance);
-    });
+    return calls != nullptr ? calls->exit(instance) : gs_error_Fatal;
 }

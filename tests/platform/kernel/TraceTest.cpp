@@ -168,10 +168,11 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          {"result 2: Ghostscript could not render the PDF"},
          true},
     };
+    std::string notRun;
     for (const FailureKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         if (!kind.mountScript.empty() && !MountNamespacesWork()) {
-            std::cout << "not run without mount namespaces: " << kind.name << "\n";
+            notRun += std::string(" ") + kind.name + ";";
             continue;
         }
         const ProgramRun traced = Run(kind, true);
@@ -200,6 +201,10 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
             EXPECT_EQ(silent.standardError, "");
     }
     EXPECT_TRUE(fs::is_empty(out()));
+    if (!notRun.empty())
+        GTEST_SKIP() << "no mount namespace can be made here (root, or user namespaces, needed); "
+                        "not run:"
+                     << notRun;
 }
 
 TEST_F(TraceTest, ASuccessIsTracedAsSuch) {

@@ -7,10 +7,12 @@
 #include "TestPdf.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -51,6 +53,52 @@ inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// Whether a process still runs: it exists and has not ended (a zombie has).
+inline bool StillRunning(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return false;
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    char state = 'Z';
+    fields >> state;
+    return state != 'Z' && state != 'X';
+}
+
+// Freezes the LibreOffice of a pagecast process with SIGSTOP as soon as it is connected, so that
+// a fault injected next lands in the middle of the conversion. The conversion ends some tenths of
+// a second after the connection, so it may win the race: then false, and the caller tries a new
+// run. True once the frozen LibreOffice is there and pagecast still waits for it.
+inline bool FreezeOfficeMidConversion(pid_t pagecast) {
+    if (!WaitFor([&] { return ConnectedToOffice(pagecast); }, std::chrono::seconds(120)))
+        return false;
+    const std::vector<pid_t> office = OfficeProcessesOf(pagecast);
+    for (pid_t pid : office)
+        ::kill(pid, SIGSTOP);
+    if (office.empty() || !StillRunning(pagecast) || !ConnectedToOffice(pagecast)) {
+        for (pid_t pid : office)
+            ::kill(pid, SIGCONT);
+        return false;
+    }
+    return true;
+}
+
+// Runs the command until a run is caught in the middle of its conversion, its LibreOffice frozen;
+// null when none was in a few tries. A run that finished first has ended with its LibreOffice.
+inline std::unique_ptr<ChildProgram>
+StartFrozenMidConversion(const std::vector<std::string>& command,
+                         const ProgramEnvironment& environment) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto child = std::make_unique<ChildProgram>(command, environment);
+        if (FreezeOfficeMidConversion(child->pid()))
+            return child;
+        const pid_t pid = child->pid();
+        child->Wait();
+        WaitFor([&] { return OfficeProcessesOf(pid).empty(); }, std::chrono::seconds(30));
+    }
+    return nullptr;
 }
 
 // A copy of the program with its office module in a folder of its own, so that its Temp folder

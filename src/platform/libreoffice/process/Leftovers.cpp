@@ -1,5 +1,7 @@
 #include "platform/libreoffice/process/Leftovers.h"
 
+#include "platform/libreoffice/process/WaitTimes.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,7 +18,6 @@ namespace platform::office {
 namespace {
 
 constexpr const char* kPipeFolder = "/tmp";
-constexpr auto kSocketAge = std::chrono::seconds(10);
 
 std::string PipePrefix() {
     return "OSL_PIPE_" + std::to_string(::geteuid()) + "_";
@@ -68,7 +69,7 @@ void ClearDeadControlPipes() {
         const std::string path = std::string(kPipeFolder) + "/" + name;
         struct stat st;
         if (!IsOurSocket(path, &st) ||
-            now - std::chrono::system_clock::from_time_t(st.st_ctime) < kSocketAge)
+            now - std::chrono::system_clock::from_time_t(st.st_ctime) < DeadPipeAge())
             continue;
         if (NobodyListens(path))
             ::unlink(path.c_str());

@@ -4,6 +4,7 @@
 #include "platform/libreoffice/process/Leftovers.h"
 #include "platform/libreoffice/process/OfficeEnvironment.h"
 #include "platform/libreoffice/process/OfficeKeeper.h"
+#include "platform/libreoffice/process/OfficeLimits.h"
 #include "platform/libreoffice/process/UserEntry.h"
 
 #include <atomic>
@@ -35,6 +36,7 @@ struct ExecContext {
     char* const* argv;
     char* const* envp;
     const LibreOfficeConfinement* confinement;
+    OfficeLimits limits;
 };
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -46,6 +48,7 @@ void ExecLibreOffice(pid_t keeper, const void* context) {
         ::_exit(127);
     if (launch.confinement != nullptr)
         launch.confinement->Enter();
+    ApplyOfficeLimits(launch.limits);
     // Standard streams of its own: an inherited pipe would stay open after we have ended.
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0)
@@ -139,7 +142,7 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
         envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    const ExecContext context{argv.data(), envp.data(), m_confinement.get()};
+    const ExecContext context{argv.data(), envp.data(), m_confinement.get(), ReadOfficeLimits()};
     std::lock_guard lock(m_mutex);
     const KeeperStart started =
         StartKeeper({ExecLibreOffice, &context}, profileLock, m_pipePath.c_str());

@@ -3,6 +3,7 @@
 #include "platform/kernel/TempPath.h"
 #include "platform/libreoffice/process/Leftovers.h"
 #include "platform/libreoffice/process/ProfileCheck.h"
+#include "platform/libreoffice/process/WaitTimes.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,8 +22,6 @@
 namespace platform::office {
 namespace {
 
-// Longer than an ending LibreOffice may take.
-constexpr auto kEndingWait = kEndingGrace + std::chrono::seconds(5);
 constexpr auto kEndingPoll = std::chrono::milliseconds(5);
 
 std::string CacheFolder() {
@@ -114,10 +113,12 @@ bool ProfileSlot::TakePersistent(const std::string& root) {
         }
     }
     // A new profile starts as fast as a made one, so the LibreOffice of another one that is still
-    // finishing is only waited for when there is no other; it ends within its grace.
+    // finishing is only waited for when there is no other; it ends within its grace, waited for
+    // with some seconds to spare.
     if (fresh.fd >= 0)
         return take(fresh);
-    const auto deadline = std::chrono::steady_clock::now() + kEndingWait;
+    const auto deadline =
+        std::chrono::steady_clock::now() + EndingGrace() + std::chrono::seconds(5);
     while (!ending.empty() && std::chrono::steady_clock::now() < deadline) {
         for (auto slot = ending.begin(); slot != ending.end();) {
             if (::flock(slot->fd, LOCK_EX | LOCK_NB) == 0) {

@@ -48,8 +48,6 @@ private:
 
 // How many persistent profiles there are.
 inline constexpr int kPersistentProfiles = 4;
-// How long a LibreOffice that has agreed to end may take before it is killed.
-inline constexpr std::chrono::seconds kEndingGrace{10};
 // What a lock file holds while its profile's LibreOffice is ending.
 inline constexpr char kEndingMark[] = "ending";
 

@@ -4,8 +4,10 @@
 #include "platform/kernel/Utf8.h"
 #include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/ProfileSeed.h"
+#include "platform/libreoffice/process/WaitTimes.h"
 #include "platform/libreoffice/uno/ConfigurationNode.h"
 #include "platform/libreoffice/uno/FileSniff.h"
+#include "platform/libreoffice/uno/ImportFilter.h"
 #include "platform/libreoffice/uno/MainThreadCall.h"
 #include "platform/libreoffice/uno/PackageLinks.h"
 #include "platform/libreoffice/uno/ProfileLockdown.h"
@@ -269,8 +271,17 @@ std::string UnoSession::Export(const std::wstring& path, const FilterTest& accep
         if (!document.is())
             throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
         const rtl::OUString filter = FilterOf(document);
-        const std::u16string name(reinterpret_cast<const char16_t*>(filter.getStr()),
-                                  static_cast<std::size_t>(filter.getLength()));
+        std::u16string name(reinterpret_cast<const char16_t*>(filter.getStr()),
+                            static_cast<std::size_t>(filter.getLength()));
+        // Where detection chose another import than the application's, loaded again with that.
+        if (const auto preferred = PreferredImport(name, bytes)) {
+            Close(document);
+            document =
+                m_desktop->loadComponentFromURL(url, "_blank", 0, WithImport(loading, *preferred));
+            if (!document.is())
+                throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
+            name = preferred->filter;
+        }
         // The plain-text importers take any bytes; the applications open only what reads as
         // text.
         if (!accepted(name) || (IsPlainTextFilter(name) && !LooksLikeText(bytes))) {
@@ -326,9 +337,9 @@ void UnoSession::Terminate() {
     // LibreOffice is waited for.
     if (agreed && m_profile.persistent()) {
         m_profile.MarkEnding();
-        m_process.Release(kEndingGrace);
+        m_process.Release(EndingGrace());
     } else {
-        m_process.WaitOrKill(kEndingGrace);
+        m_process.WaitOrKill(EndingGrace());
     }
     m_timeLimit.reset();
 }

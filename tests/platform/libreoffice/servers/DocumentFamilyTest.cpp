@@ -1,10 +1,12 @@
 // Each application opens what the real one opens under its extension: its own formats, and the
 // HTML, text and CSV files that "export to Word/Excel" features write; other families, random
-// bytes and empty Office Open XML files are refused.
+// bytes and empty Office Open XML files are refused. What opens keeps all its text.
 #include "platform/libreoffice/OfficeProgram.h"
 
 #include <algorithm>
 #include <random>
+#include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -25,7 +27,18 @@ struct SavedAs {
     const char* name;
     std::string content;
     bool opens;
+    std::vector<std::string> words = {}; // the source's text, word by word
 };
+
+// The words of a PDF's text.
+std::set<std::string> WordsOf(const fs::path& pdf) {
+    const ProgramRun run = RunProgram({"/usr/bin/pdftotext", pdf.string(), "-"});
+    std::istringstream text(run.standardOutput);
+    std::set<std::string> words;
+    for (std::string word; text >> word;)
+        words.insert(word);
+    return words;
+}
 
 void PrintTo(const SavedAs& file, std::ostream* os) {
     *os << file.name;
@@ -40,22 +53,39 @@ TEST_P(DocumentFamilyTest, OpensWhatTheApplicationOpens) {
     WriteFile(source.string(), file.content);
     const ProgramRun run = Convert(source);
     EXPECT_EQ(run.exitCode, file.opens ? 0 : 255);
-    EXPECT_EQ(fs::exists(out() / (source.stem().string() + ".pdf")), file.opens);
+    const fs::path pdf = out() / (source.stem().string() + ".pdf");
+    EXPECT_EQ(fs::exists(pdf), file.opens);
+    if (!file.opens)
+        return;
+    const std::set<std::string> words = WordsOf(pdf);
+    for (const std::string& word : file.words)
+        EXPECT_EQ(words.count(word), 1u) << word << " is missing from the PDF";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SavedAs, DocumentFamilyTest,
-    ::testing::Values(SavedAs{"html.doc", kHtml, true},
-                      SavedAs{"text.doc", "第一行 plain text\r\nline two\r\n", true},
-                      SavedAs{"rtf.doc", "{\\rtf1\\ansi Hello\\par}", true},
-                      SavedAs{"random.doc", RandomBytes(), false}, SavedAs{"html.xls", kHtml, true},
-                      SavedAs{"csv.xls", "a,b,c\n1,2,3\n", true},
-                      SavedAs{"text.xls", "name\tvalue\nwidth\t12\n", true},
-                      SavedAs{"random.xls", RandomBytes(), false},
-                      SavedAs{"rtf.xls", "{\\rtf1\\ansi Hello\\par}", false},
-                      SavedAs{"html.ppt", kHtml, false}, SavedAs{"html.docx", kHtml, false},
-                      SavedAs{"empty.docx", "", false}, SavedAs{"empty.xlsx", "", false},
-                      SavedAs{"empty.pptx", "", false}),
+    ::testing::Values(
+        SavedAs{"html.doc", kHtml, true, {"Report", "季度报告", "1", "2"}},
+        SavedAs{"paragraph.doc", "<p>MARKER</p>", true, {"MARKER"}},
+        SavedAs{"heading.doc", "<h1>Minutes</h1><p>Agreed.</p>", true, {"Minutes", "Agreed."}},
+        SavedAs{"text.doc",
+                "第一行 plain text\r\nline two\r\n",
+                true,
+                {"第一行", "plain", "text", "line", "two"}},
+        SavedAs{"rtf.doc", "{\\rtf1\\ansi Hello\\par}", true, {"Hello"}},
+        SavedAs{"random.doc", RandomBytes(), false},
+        SavedAs{"html.xls", kHtml, true, {"Report", "季度报告", "1", "2"}},
+        SavedAs{"csv.xls", "a,b,c\n1,2,3\n", true, {"a", "b", "c", "1", "2", "3"}},
+        SavedAs{"text.xls", "name\tvalue\nwidth\t12\n", true, {"name", "value", "width", "12"}},
+        // Excel's own "Unicode text": UTF-16 with a byte-order mark, tab-separated.
+        SavedAs{"unicode.xls",
+                std::string("\xFF\xFE\x0D\x54\x57\x5B\x09\x00v\0a\0l\0u\0e\0\n\0", 20),
+                true,
+                {"名字", "value"}},
+        SavedAs{"random.xls", RandomBytes(), false},
+        SavedAs{"rtf.xls", "{\\rtf1\\ansi Hello\\par}", false}, SavedAs{"html.ppt", kHtml, false},
+        SavedAs{"html.docx", kHtml, false}, SavedAs{"empty.docx", "", false},
+        SavedAs{"empty.xlsx", "", false}, SavedAs{"empty.pptx", "", false}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '.', '_');

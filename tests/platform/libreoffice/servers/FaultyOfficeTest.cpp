@@ -48,7 +48,8 @@ TEST_F(FaultyOfficeTest, AStoppedLibreOfficeIsKilledAtTheTimeLimitAndTheConversi
 }
 
 TEST_F(FaultyOfficeTest, NoTimeLimitWhenItIsZero) {
-    // A limit of 0 never fires: the conversion simply runs.
+    // A limit of 0 never fires: the conversion simply runs. That 0 reads as no limit rather than
+    // as the default is TimeLimitTest's.
     const ProgramRun run =
         Run(Command(Fixture("report.docx")), Environment({{"PAGECAST_OFFICE_TIMEOUT", "0"}}));
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
@@ -83,6 +84,8 @@ TEST_F(FaultyOfficeTest, TheControlPipeAndThePdfArePrivateWhateverTheUmask) {
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u) << "nobody else may connect";
     EXPECT_EQ(child.Wait().exitCode, 0);
+    EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(pid).empty(); }, 30s))
+        << "LibreOffice, which finishes its profile after pagecast, ended";
     ASSERT_EQ(::stat((out() / "report.pdf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the PDF is the user's alone";
 }
@@ -138,10 +141,13 @@ TEST_F(FaultyOfficeTest, AProfileThatCannotBeUsedIsRebuiltOrPassedOverAndTheConv
              return profile;
          }},
     };
+    std::string notRun;
     for (const ProfileDamage& damage : damages) {
         SCOPED_TRACE(damage.what);
-        if (damage.needsRoot && ::geteuid() != 0)
-            continue; // only root can give files away
+        if (damage.needsRoot && ::geteuid() != 0) {
+            notRun += std::string(" ") + damage.what + ";";
+            continue;
+        }
         ScopedTempDir caseDir;
         const fs::path cache = caseDir.path() / "cache";
         fs::copy(this->cache(), cache, fs::copy_options::recursive);
@@ -160,6 +166,8 @@ TEST_F(FaultyOfficeTest, AProfileThatCannotBeUsedIsRebuiltOrPassedOverAndTheConv
             EXPECT_EQ(TreeListing(untouched), before) << "left exactly as it was";
         }
     }
+    if (!notRun.empty())
+        GTEST_SKIP() << "only root can give files away; not run:" << notRun;
 }
 
 } // namespace
@@ -201,12 +209,12 @@ TEST_F(AllProfilesBusyTest, TerminationSignalsEndLibreOfficeAndRemoveWhatTheJobR
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         // Pictures only: the job has reserved an intermediate PDF in its Temp folder.
-        ChildProgram child(Command(source, "0", "1"), Environment());
-        const pid_t pid = child.pid();
-        ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(pid); }, 120s));
+        const auto child = StartFrozenMidConversion(Command(source, "0", "1"), Environment());
+        ASSERT_TRUE(child) << "no run was caught in the middle of its conversion";
+        const pid_t pid = child->pid();
         ASSERT_EQ(TemporaryProfiles().size(), 1u);
-        child.Kill(signal);
-        const ProgramRun run = child.Wait(120s);
+        child->Kill(signal);
+        const ProgramRun run = child->Wait(120s);
         EXPECT_EQ(run.signal, signal) << "the signal still ends pagecast";
         EXPECT_TRUE(OfficeProcessesOf(pid).empty());
         EXPECT_TRUE(fs::is_empty(bin() / "Temp")) << "no intermediate PDF is left";
@@ -217,35 +225,36 @@ TEST_F(AllProfilesBusyTest, TerminationSignalsEndLibreOfficeAndRemoveWhatTheJobR
 
 TEST_F(AllProfilesBusyTest, WhatAKilledRunLeftIsClearedAtTheNextStart) {
     const fs::path source = Fixture("report.docx");
-    ChildProgram child(Command(source), Environment());
-    const pid_t killed = child.pid();
-    ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(killed); }, 120s));
+    const auto child = StartFrozenMidConversion(Command(source), Environment());
+    ASSERT_TRUE(child) << "no run was caught in the middle of its conversion";
+    const pid_t killed = child->pid();
     // Killed together with the process that keeps its LibreOffice, as when a whole process tree
     // is ended (a container stopped, say): LibreOffice dies with them, and nobody tidies up.
     const std::vector<pid_t> keepers = ChildrenOf(killed);
     ASSERT_FALSE(keepers.empty());
     for (pid_t keeper : keepers)
         ::kill(keeper, SIGKILL);
-    child.Kill(SIGKILL);
-    child.Wait(120s);
+    child->Kill(SIGKILL);
+    EXPECT_EQ(child->Wait(120s).signal, SIGKILL);
     ASSERT_TRUE(WaitFor([&] { return OfficeProcessesOf(killed).empty(); }, 60s));
     EXPECT_EQ(TemporaryProfiles().size(), 1u) << "nobody could remove it";
     EXPECT_EQ(ControlPipesOf(killed).size(), 1u);
-    // A dead control pipe is only taken for dead once it is some seconds old.
-    std::this_thread::sleep_for(11s);
+    // A control pipe nobody listens on is taken for dead once it is some seconds old: 3 here,
+    // rather than the 10 that a LibreOffice still starting is given.
+    std::this_thread::sleep_for(4s);
 
-    EXPECT_EQ(Convert(source).exitCode, 0);
+    EXPECT_EQ(Run(Command(source), Environment({{"PAGECAST_DEAD_PIPE_AGE", "3"}})).exitCode, 0);
     EXPECT_TRUE(TemporaryProfiles().empty());
     EXPECT_TRUE(ControlPipesOf(killed).empty());
 }
 
 TEST_F(AllProfilesBusyTest, AKilledRunsLibreOfficeIsEndedAndTidiedByItsKeeper) {
     const fs::path source = Fixture("report.docx");
-    ChildProgram child(Command(source), Environment());
-    const pid_t killed = child.pid();
-    ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(killed); }, 120s));
-    child.Kill(SIGKILL);
-    child.Wait(120s);
+    const auto child = StartFrozenMidConversion(Command(source), Environment());
+    ASSERT_TRUE(child) << "no run was caught in the middle of its conversion";
+    const pid_t killed = child->pid();
+    child->Kill(SIGKILL);
+    EXPECT_EQ(child->Wait(120s).signal, SIGKILL);
     EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(killed).empty(); }, 30s));
     EXPECT_TRUE(WaitFor([&] { return ControlPipesOf(killed).empty(); }, 30s));
 }

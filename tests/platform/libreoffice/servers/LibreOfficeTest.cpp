@@ -147,13 +147,15 @@ TEST_F(LibreOfficeTest, WithoutTheOfficeModuleOfficeKindsFailAndPdfsStillConvert
 }
 
 TEST_F(LibreOfficeTest, LibreOfficeKilledDuringTheConversionEndsTheJob) {
-    // Killed once connected, while the document is being loaded or written.
-    ChildProgram child(Command(Fixture("report.docx"), "1", "1"), {{}, {{"PAGECAST_TRACE", "1"}}});
-    ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(child.pid()); }, 60s));
-    for (pid_t pid : OfficeProcessesOf(child.pid()))
+    // Killed once connected, while the document is being loaded or written: frozen first, so
+    // that the conversion cannot have ended before the kill.
+    const auto child = StartFrozenMidConversion(Command(Fixture("report.docx"), "1", "1"),
+                                                {{}, {{"PAGECAST_TRACE", "1"}}});
+    ASSERT_TRUE(child) << "no run was caught in the middle of its conversion";
+    for (pid_t pid : OfficeProcessesOf(child->pid()))
         ::kill(pid, SIGKILL);
-    const ProgramRun run = child.Wait(120s);
-    EXPECT_FALSE(child.TimedOut()) << "nothing hangs";
+    const ProgramRun run = child->Wait(120s);
+    EXPECT_FALSE(child->TimedOut()) << "nothing hangs";
     EXPECT_EQ(run.exitCode, 255) << "signal " << run.signal << ": " << run.standardError;
     EXPECT_NE(run.standardError.find("pagecast: LibreOffice was ended by signal 9 (Killed)\n"),
               std::string::npos)
@@ -161,14 +163,16 @@ TEST_F(LibreOfficeTest, LibreOfficeKilledDuringTheConversionEndsTheJob) {
 }
 
 TEST_F(LibreOfficeTest, PagecastKilledLeavesNoLibreOffice) {
+    // Killed while its LibreOffice, frozen, still works on the document: only pagecast and its
+    // keeper can end that LibreOffice.
     for (const int signal : {SIGTERM, SIGKILL}) {
-        ChildProgram child(Command(Fixture("report.docx"), "1", "1"), {});
-        const pid_t pid = child.pid();
-        ASSERT_TRUE(WaitFor([&] { return !OfficeProcessesOf(pid).empty(); }, 60s));
-        std::this_thread::sleep_for(1s);
-        child.Kill(signal);
-        child.Wait();
-        EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(pid).empty(); }, 30s)) << signal;
+        SCOPED_TRACE(signal);
+        const auto child = StartFrozenMidConversion(Command(Fixture("report.docx"), "1", "1"), {});
+        ASSERT_TRUE(child) << "no run was caught in the middle of its conversion";
+        const pid_t pid = child->pid();
+        child->Kill(signal);
+        EXPECT_EQ(child->Wait().signal, signal) << "the signal ended pagecast";
+        EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(pid).empty(); }, 30s));
     }
 }
 
@@ -247,10 +251,15 @@ TEST_F(LibreOfficeTest, AProfileStaysHeldUntilItsLibreOfficeHasEnded) {
 
 TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingHoldsItsProfileUntilItIsKilled) {
     const fs::path cache = dir.path() / "cache";
+    // A file where the temporary folder should be: nobody, root included, makes a temporary
+    // profile in it.
     const fs::path temp = dir.path() / "tmp";
-    fs::create_directories(temp);
-    const ProgramEnvironment environment{
-        {}, {{"XDG_CACHE_HOME", cache.string()}, {"TMPDIR", temp.string()}}};
+    WriteFile(temp.string(), "");
+    // A LibreOffice that has agreed to end is killed when it has not ended within 3 s here.
+    const ProgramEnvironment environment{{},
+                                         {{"XDG_CACHE_HOME", cache.string()},
+                                          {"TMPDIR", temp.string()},
+                                          {"PAGECAST_OFFICE_ENDING_GRACE", "3"}}};
     ASSERT_EQ(Convert(Fixture("report.docx"), "1", "0", environment).exitCode, 0);
     // The other profiles are busy, and no temporary one can be made: a conversion can only
     // have profile-0.
@@ -260,7 +269,6 @@ TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingHoldsItsProfileUntilItIs
         others.emplace_back(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         ASSERT_EQ(::flock(others.back().get(), LOCK_EX | LOCK_NB), 0);
     }
-    fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_exec);
     const platform::UniqueFd lock(
         ::open((cache / "pagecast" / "profile-0.lock").c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_GE(lock.get(), 0);
@@ -283,6 +291,7 @@ TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingHoldsItsProfileUntilItIs
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!ending() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(ending()) << "the profile was never marked as ending";
     for (pid_t pid : office)
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     EXPECT_EQ(first.Wait().exitCode, 0) << "pagecast does not wait for it";
@@ -294,9 +303,8 @@ TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingHoldsItsProfileUntilItIs
     const auto started = std::chrono::steady_clock::now();
     const ProgramRun next = Convert(Fixture("report.docx"), "1", "0", environment);
     EXPECT_EQ(next.exitCode, 0) << next.standardError;
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 5s) << "it waited for the profile";
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s) << "it waited for the profile";
     EXPECT_TRUE(OfficeProcessesOf(pagecast).empty()) << "the hanging LibreOffice was killed";
-    fs::permissions(temp, fs::perms::owner_all);
 }
 
 TEST_F(LibreOfficeTest, BusyProfilesGiveWayToATemporaryOneThatIsRemoved) {

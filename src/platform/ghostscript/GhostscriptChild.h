@@ -1,0 +1,33 @@
+// Ghostscript run in a child copy of the process, so that it can be stopped.
+//
+// Debian's Ghostscript never calls the polling callback of its API, and a thread cannot be
+// stopped in the middle of the library: a document built to keep it busy for hours would hold
+// the program as long. A child process that renders can be killed at the time limit, leaving
+// the program as it was; a crash of the library ends the child, not the program.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace platform::ghostscript {
+
+// The standard input and output callbacks of Ghostscript's API, with their caller handle.
+struct GhostscriptStdio {
+    int (*input)(void* handle, char* buffer, int length) = nullptr;
+    int (*output)(void* handle, const char* text, int length) = nullptr;
+    int (*error)(void* handle, const char* text, int length) = nullptr;
+    void* handle = nullptr;
+};
+
+// Runs `work` in a child process made by fork, with Ghostscript's environment isolated and its
+// scratch files in a private folder (marked in use, and removed afterwards). `work` gets the
+// callbacks to give Ghostscript there and the scratch folder; what the callbacks receive reaches
+// `stdio` here, as it is written, on the calling thread. Returns what `work` returned, or a fatal
+// Ghostscript error when the child did not finish: killed once `limit` passed (zero for none),
+// crashed, or not made.
+int RunGhostscriptInChild(
+    const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
+    const GhostscriptStdio& stdio, std::chrono::seconds limit);
+
+} // namespace platform::ghostscript

@@ -1,0 +1,35 @@
+// Pictures handed over to the output folder page by page, as Ghostscript finishes them.
+#pragma once
+
+#include "raster/RenderFolder.h"
+
+#include <string>
+
+// Moves each picture into the output folder once Ghostscript has gone on past its page, so that
+// the render folder never holds more than the page being drawn, and counts only whole pictures.
+class PictureDelivery {
+public:
+    PictureDelivery(RenderFolder& folder, std::wstring outputFolder);
+    PictureDelivery(const PictureDelivery&) = delete;
+    PictureDelivery& operator=(const PictureDelivery&) = delete;
+
+    // Ghostscript has begun page `page`: every earlier picture is finished.
+    void PageBegun(int page) { DeliverThrough(page - 1); }
+    // Ghostscript has ended: delivers the pictures left.
+    void Finish();
+
+    // The number of pictures delivered.
+    int Delivered() const { return m_delivered; }
+    // True when every page up to the last delivered had a picture, and each was a whole JPEG
+    // and arrived in the output folder.
+    bool AllWhole() const { return m_allWhole; }
+
+private:
+    void DeliverThrough(int page);
+
+    RenderFolder& m_folder;
+    std::wstring m_outputFolder;
+    int m_next = 1; // the first page not yet delivered
+    int m_delivered = 0;
+    bool m_allWhole = true;
+};
