@@ -117,25 +117,14 @@ int main(int argc, char** argv) {
 
     const Cost rules = MedianMicroseconds(
         runs, [&] { platform::office::LibreOfficeConfinement confinement(profile); });
-    // LibreOffice writes the PDF either way, only elsewhere: its writing is not counted, and the
-    // PDF goes to a new file.
     std::vector<Cost> exchanges;
     for (int i = 0; i < runs; ++i) {
         std::optional<platform::office::DocumentExchange> exchange;
-        std::string written;
-        const Cost in = Measure([&] {
+        exchanges.push_back(Measure([&] {
             exchange.emplace(profile + "/files");
             exchange->Import(document);
-            written = exchange->OutgoingFor(out + "/doc.pdf");
-        });
-        fs::copy_file(pdf, written);
-        // Replacing a PDF costs the file system the same flush whoever writes it.
-        fs::remove(out + "/doc.pdf");
-        const Cost back = Measure([&] {
-            exchange->Deliver(written, out + "/doc.pdf");
             exchange.reset();
-        });
-        exchanges.push_back({in.wall + back.wall, in.cpu + back.cpu});
+        }));
     }
     const Cost exchange = Median(exchanges);
     platform::office::LibreOfficeConfinement confinement(profile);
@@ -159,7 +148,7 @@ int main(int argc, char** argv) {
     };
     std::printf("%-32s %9s %9s\n", "step (median, microseconds)", "wall", "CPU");
     print("LibreOffice rules and folders", rules);
-    print("document in and PDF out", exchange);
+    print("document in", exchange);
     print("LibreOffice entering them", officeStart);
     print("Ghostscript confining itself", ghostscript);
     print("office conversion, in all",
