@@ -3,6 +3,7 @@
 #include "platform/confine/ConfinementTrace.h"
 #include "platform/confine/LocalSocketsOnly.h"
 #include "platform/kernel/Module.h"
+#include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/EmptyFolder.h"
 #include "platform/libreoffice/process/FontTable.h"
 
@@ -47,9 +48,6 @@ constexpr const char* kDevices[] = {"/dev/null", "/dev/zero", "/dev/random", "/d
 // Run: LibreOffice's programs, and the dynamic loader that the kernel runs for them.
 constexpr const char* kExecutable[] = {PAGECAST_LIBREOFFICE_PROGRAM_DIR,
                                        "/lib64/ld-linux-x86-64.so.2", "/lib/ld-linux-aarch64.so.1"};
-// The UNO pipe is a socket that LibreOffice makes here.
-constexpr const char* kPipeFolder = "/tmp";
-
 constexpr const char* kFileGuard = "pagecast-office-files.so";
 
 // The file guard, beside the program or where an installed program keeps its modules.
@@ -92,7 +90,7 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
         m_files.AllowDevice(device);
         m_writable += device + std::string("\n");
     }
-    m_files.AllowSockets(kPipeFolder);
+    m_files.AllowSockets(kControlPipeFolder);
     m_files.AllowWrite(profileFolder);
     m_writable += profileFolder + "\n";
     // Without Landlock, the same rules hold in the C library of LibreOffice.

@@ -1,7 +1,7 @@
 #include "platform/libreoffice/process/LibreOfficeProcess.h"
 
 #include "platform/kernel/Trace.h"
-#include "platform/libreoffice/process/Leftovers.h"
+#include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/OfficeEnvironment.h"
 #include "platform/libreoffice/process/OfficeKeeper.h"
 #include "platform/libreoffice/process/OfficeLimits.h"

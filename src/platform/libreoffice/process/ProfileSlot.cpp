@@ -1,8 +1,8 @@
 #include "platform/libreoffice/process/ProfileSlot.h"
 
 #include "platform/kernel/TempPath.h"
-#include "platform/libreoffice/process/Leftovers.h"
 #include "platform/libreoffice/process/ProfileCheck.h"
+#include "platform/libreoffice/process/TemporaryProfiles.h"
 #include "platform/libreoffice/process/WaitTimes.h"
 
 #include <cerrno>
