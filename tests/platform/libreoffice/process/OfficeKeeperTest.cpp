@@ -88,12 +88,15 @@ protected:
     void Keep(std::chrono::seconds idle) {
         ASSERT_TRUE(KeepUnderKeeper(started.control, idle, 1s, record, socketPath()));
     }
-    // The keeper's end, as its wait status.
+    // The keeper's end, as its wait status; a keeper that does not end fails the test.
     int KeeperStatus() {
         int status = 0;
-        EXPECT_EQ(::waitpid(started.keeper, &status, 0), started.keeper);
-        started.keeper = -1;
-        return status;
+        const bool ended = WaitUntil(
+            [&] { return ::waitpid(started.keeper, &status, WNOHANG) == started.keeper; });
+        EXPECT_TRUE(ended) << "the keeper did not end";
+        if (ended)
+            started.keeper = -1;
+        return ended ? status : 0;
     }
 
     ScopedTempDir dir;
