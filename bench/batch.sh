@@ -121,3 +121,13 @@ for i in "${!contenders[@]}"; do
     "${contenders[$i]}" "$time" "$spread" "$(awk -v n="$count" -v t="$time" 'BEGIN { print 60 * n / t }')" \
     "$(awk -v n="$count" -v t="$time" 'BEGIN { print 1000 * t / n }')" "$failed"
 done
+# The targets, as the median of each round's ratio (rounds share the machine's load): two
+# pagecasts that keep LibreOffices against one soffice call on a version-recorded profile, and a
+# loop of single conversions that keep it against one that does not.
+ratios() { awk -v a="$1" -v b="$2" '{ printf "%.2f\n", $a / $b }' "$work/times"; }
+for target in "5 10 pagecast -j2, KEEP / soffice, version recorded (target 0.8 or less)" \
+  "8 7 loop of single calls, KEEP / without (target 0.33 or less)"; do
+  read -r a b what <<< "$target"
+  printf "%s: median %.2f, rounds %s\n" "$what" "$(ratios "$a" "$b" | median)" \
+    "$(ratios "$a" "$b" | tr '\n' ' ')"
+done

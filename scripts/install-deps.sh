@@ -26,6 +26,9 @@ packages=(
   libzip-dev poppler-utils
   # benchmarks
   hyperfine poppler-utils time parallel
+  # tests: the README's recipe for several machines, run through two sshd of the test's own on
+  # 127.0.0.1; GNU parallel copies documents there and outputs back with rsync
+  openssh-server openssh-client rsync
 )
 
 # The dialog's tests run it in Chinese, as its users see it, and in German, another language.

@@ -147,9 +147,17 @@ TEST_F(KeptOfficeTest, NoLibreOfficeIsKeptAfterADocumentThatFailedOrTheTimeLimit
     EXPECT_TRUE(Says(stopped, "within the office time limit of 3 s")) << stopped.standardError;
     EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
 
+    // Its profile damaged meanwhile, as by a power loss: the next conversion heals it, and keeps
+    // the LibreOffice it started.
+    ASSERT_TRUE(WaitFor([&] { return Profile0IsFree(); }, 30s));
+    for (const auto& entry : fs::recursive_directory_iterator(profiles() / "profile-0")) {
+        if (entry.path().filename() == "backenddb.xml")
+            fs::resize_file(entry.path(), 0);
+    }
     const ProgramRun next = ConvertKeeping(Fixture("report.docx"), out());
     EXPECT_EQ(next.exitCode, 0) << next.standardError;
     EXPECT_EQ(Documents(next.standardError, "started"), std::vector<int>{1});
+    EXPECT_TRUE(Says(next, "LibreOffice kept for the next document")) << next.standardError;
 }
 
 TEST_F(KeptOfficeTest, AnAdoptingPagecastThatIsKilledTakesItsLibreOfficeWithIt) {
