@@ -56,6 +56,7 @@ struct Keeping {
     pid_t office = -1;
     int lock = -1; // the profile's lock, which an adopter gets too
     int control = kControlFd;
+    int gone = -1; // the connection of an owner that has ended or given LibreOffice up
     int listener = -1;
     long long idleUntil = -1;
     long long killAt = -1;
@@ -95,6 +96,12 @@ void TakeOrder(Keeping& keeping) {
         keeping.idleUntil = NowMilliseconds() + order.idleMilliseconds;
     } else {
         ::kill(keeping.office, SIGKILL); // the owner has ended, or given LibreOffice up
+        // Still open, so that an adopter that waits for LibreOffice's end learns it once it has
+        // come, not as the order is read.
+        keeping.gone = std::exchange(keeping.control, -1);
+        if (fd >= 0)
+            ::close(fd);
+        return;
     }
     if (fd >= 0)
         ::close(fd);
@@ -180,9 +187,10 @@ void EndIdle(Keeping& keeping) {
             StopListening(keeping);
             RemoveOurSocket(pipePath);
             // An adopter cannot wait for us: it is told.
-            if (keeping.control >= 0) {
-                const std::int32_t told = status;
-                ::send(keeping.control, &told, sizeof told, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const std::int32_t told = status;
+            for (const int owner : {keeping.control, keeping.gone}) {
+                if (owner >= 0)
+                    ::send(owner, &told, sizeof told, MSG_NOSIGNAL | MSG_DONTWAIT);
             }
             EndAs(status);
         }
