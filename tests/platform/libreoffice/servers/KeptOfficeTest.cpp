@@ -5,6 +5,7 @@
 #include "ZipText.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/OfficeProgram.h"
+#include "platform/libreoffice/process/OfficeKeep.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -106,6 +107,23 @@ TEST_F(KeptOfficeTest, DocumentsTakenInTurnThroughOneLibreOfficeEachHoldOnlyThei
             EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << exchange;
         }
     }
+}
+
+TEST_F(KeptOfficeTest, ALibreOfficeServesItsDocumentsThenANewOneIsStarted) {
+    const fs::path source = Fixture("report.docx");
+    for (int document = 1; document <= platform::office::kDocumentsPerOffice; ++document) {
+        const ProgramRun run = ConvertKeeping(source, out());
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        ASSERT_EQ(Documents(run.standardError, document == 1 ? "started" : "adopted"),
+                  std::vector<int>{document})
+            << run.standardError;
+        const bool last = document == platform::office::kDocumentsPerOffice;
+        ASSERT_EQ(Says(run, "LibreOffice is not kept: it has served its documents"), last)
+            << run.standardError;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
+    const ProgramRun next = ConvertKeeping(source, out());
+    EXPECT_EQ(Documents(next.standardError, "started"), std::vector<int>{1}) << next.standardError;
 }
 
 TEST_F(KeptOfficeTest, HostileDocumentsThroughAKeptLibreOfficeReachNothing) {
