@@ -24,11 +24,9 @@
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <cppuhelper/bootstrap.hxx>
 #include <csignal>
 #include <filesystem>
 #include <osl/file.hxx>
-#include <rtl/bootstrap.hxx>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
