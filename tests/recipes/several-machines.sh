@@ -45,7 +45,8 @@ ssh-keygen -q -t ed25519 -N '' -C several-machines -f "$work/client_key"
 cp "$work/client_key.pub" "$work/authorized_keys"
 chmod 600 "$work/authorized_keys"
 # sshd wants its privilege separation folder, which a machine that never ran it lacks.
-[ -d /run/sshd ] || mkdir -m 755 /run/sshd
+[ -d /run/sshd ] || mkdir -m 755 /run/sshd 2>/dev/null ||
+  { echo "several-machines: skipped, /run/sshd is missing and cannot be made"; exit 77; }
 
 # A free port on 127.0.0.1: nothing answers there.
 free_port() {
