@@ -36,6 +36,9 @@ packages=(
   lintian
   # benchmarks
   hyperfine poppler-utils time parallel
+  # tests: the README's recipe for several machines, run through two sshd of the test's own on
+  # 127.0.0.1; GNU parallel copies documents there and outputs back with rsync
+  openssh-server openssh-client rsync
 )
 if [ "${1:-}" = --without-libreoffice ]; then
   kept=()

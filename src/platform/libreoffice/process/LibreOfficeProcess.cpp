@@ -5,7 +5,9 @@
 #include "platform/libreoffice/process/OfficeEnvironment.h"
 #include "platform/libreoffice/process/OfficeKeeper.h"
 #include "platform/libreoffice/process/OfficeLimits.h"
+#include "platform/libreoffice/process/ProfileSlot.h"
 #include "platform/libreoffice/process/UserEntry.h"
+#include "platform/libreoffice/process/WaitTimes.h"
 
 #include <atomic>
 #include <cerrno>
@@ -26,7 +28,7 @@ namespace {
 
 std::atomic<int> g_processCounter{0};
 
-std::string PipeName() {
+std::string NewPipeName() {
     return "pagecast-" + std::to_string(::getpid()) + "-" +
            std::to_string(g_processCounter.fetch_add(1)) + "-" +
            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -107,7 +109,8 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
     static std::once_flag cleared;
     std::call_once(cleared, ClearDeadControlPipes);
     ReapReleasedKeepers();
-    const std::string pipe = PipeName();
+    const std::string pipe = NewPipeName();
+    m_pipeName = pipe;
     m_pipePath = ControlPipePath(pipe);
     m_connectionUrl = "uno:pipe,name=" + PipeNameToReach(pipe) + ";urp;StarOffice.ComponentContext";
     std::vector<std::string> arguments = {
@@ -157,13 +160,14 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
 
 void LibreOfficeProcess::Kill() {
     std::lock_guard lock(m_mutex);
+    // An adopted process's keeper still says when it has ended.
     if (m_control >= 0)
-        ::shutdown(m_control, SHUT_RDWR);
+        ::shutdown(m_control, m_adopted ? SHUT_WR : SHUT_RDWR);
 }
 
 void LibreOfficeProcess::KillAndReap() {
     std::lock_guard lock(m_mutex);
-    if (m_pid < 0)
+    if (!Owned())
         return;
     int status = 0;
     KillAndWait(status);
@@ -171,6 +175,10 @@ void LibreOfficeProcess::KillAndReap() {
 }
 
 bool LibreOfficeProcess::KillAndWait(int& status) {
+    if (m_adopted) {
+        ::shutdown(m_control, SHUT_WR);
+        return AdoptedHasEnded(status);
+    }
     ::shutdown(m_control, SHUT_RDWR);
     pid_t reaped;
     while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
@@ -180,20 +188,57 @@ bool LibreOfficeProcess::KillAndWait(int& status) {
 
 void LibreOfficeProcess::Release(std::chrono::milliseconds grace) {
     std::lock_guard lock(m_mutex);
-    if (m_pid < 0)
+    if (!Owned())
         return;
     ReleaseToKeeper(m_control, grace);
+    GiveUp();
+    Trace("LibreOffice has agreed to end, and finishes on its own");
+}
+
+void LibreOfficeProcess::Adopt(int control, const std::string& pipeName) {
+    std::lock_guard lock(m_mutex);
+    m_adopted = true;
+    m_control = control;
+    m_pipeName = pipeName;
+    m_pipePath = ControlPipePath(pipeName);
+    m_connectionUrl =
+        "uno:pipe,name=" + PipeNameToReach(pipeName) + ";urp;StarOffice.ComponentContext";
+}
+
+bool LibreOfficeProcess::Keep(std::chrono::seconds idle, const KeptOfficeRecord& kept,
+                              const std::string& socketPath) {
+    std::lock_guard lock(m_mutex);
+    if (!Owned())
+        return false;
+    const bool handed = KeepUnderKeeper(m_control, idle, EndingGrace(), kept, socketPath);
+    GiveUp();
+    return handed;
+}
+
+void LibreOfficeProcess::GiveUp() {
     m_control = -1;
-    {
+    if (m_pid >= 0) {
         std::lock_guard released(g_releasedMutex);
         g_released.push_back(m_pid);
     }
     m_pid = -1;
-    Trace("LibreOffice has agreed to end, and finishes on its own");
+    m_adopted = false;
+}
+
+bool LibreOfficeProcess::AdoptedHasEnded(int& status) {
+    // The keeper writes LibreOffice's wait status once it has reaped it, then ends; before,
+    // nothing comes.
+    std::int32_t told = 0;
+    ssize_t got;
+    while ((got = ::recv(m_control, &told, sizeof told, MSG_WAITALL)) < 0 && errno == EINTR) {
+    }
+    status = told;
+    return got == static_cast<ssize_t>(sizeof told);
 }
 
 void LibreOfficeProcess::Reaped() {
     m_pid = -1;
+    m_adopted = false;
     ::close(m_control);
     m_control = -1;
     RemoveControlPipe(m_pipePath);
@@ -201,15 +246,25 @@ void LibreOfficeProcess::Reaped() {
 
 bool LibreOfficeProcess::HasExited(int* exitStatus) {
     std::lock_guard lock(m_mutex);
-    if (m_pid < 0)
+    if (!Owned())
         return true;
     int status = 0;
-    const pid_t reaped = ::waitpid(m_pid, &status, WNOHANG);
-    if (reaped == 0)
-        return false;
+    bool known;
+    if (m_adopted) {
+        char next;
+        if (::recv(m_control, &next, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
+            (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        known = AdoptedHasEnded(status);
+    } else {
+        const pid_t reaped = ::waitpid(m_pid, &status, WNOHANG);
+        if (reaped == 0)
+            return false;
+        known = reaped == m_pid;
+    }
     if (exitStatus != nullptr)
-        *exitStatus = reaped == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    TraceEnd(reaped == m_pid, status);
+        *exitStatus = known && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    TraceEnd(known, status);
     Reaped();
     return true;
 }

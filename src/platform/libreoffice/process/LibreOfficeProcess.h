@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/kernel/Termination.h"
+#include "platform/libreoffice/process/KeeperProtocol.h"
 #include "platform/libreoffice/process/LibreOfficeConfinement.h"
 
 #include <chrono>
@@ -42,17 +43,36 @@ public:
     // it after the grace time; from here on it is no longer ours, and counts as ended.
     void Release(std::chrono::milliseconds grace);
 
+    // Owns a kept LibreOffice that was adopted from its keeper (see OfficeKeeper): from here on it
+    // is ours as a started one is, though not our child. Takes the keeper's control.
+    void Adopt(int control, const std::string& pipeName);
+    // Hands the idle process to its keeper for the next conversion to adopt (KeepUnderKeeper);
+    // from here on it is no longer ours. False when it could not, and it is then ended.
+    bool Keep(std::chrono::seconds idle, const KeptOfficeRecord& kept,
+              const std::string& socketPath);
+    // The private pipe's name.
+    const std::string& PipeName() const { return m_pipeName; }
+
 private:
     // After the process has ended: its control pipe, if it could not remove it itself.
     void Reaped();
+    // Ours to end: started by us, or adopted. m_mutex held.
+    bool Owned() const { return m_pid >= 0 || m_adopted; }
+    // Waits for the keeper of an adopted process to say that it has ended, or to end; true with
+    // the wait status when it said. m_mutex held.
+    bool AdoptedHasEnded(int& status);
+    // The process is no longer ours. m_mutex held.
+    void GiveUp();
     void KillAndReap();
     // Has the keeper kill the process and waits for the keeper; m_mutex held. False when it could
     // not be waited for.
     bool KillAndWait(int& status);
 
-    std::mutex m_mutex; // m_pid, against a kill from another thread after the process is reaped
-    pid_t m_pid = -1;   // the keeper, which ends as LibreOffice ends
-    int m_control = -1; // the keeper's control: shut down, LibreOffice is killed
+    std::mutex m_mutex;     // m_pid, against a kill from another thread after the process is reaped
+    pid_t m_pid = -1;       // the keeper, which ends as LibreOffice ends
+    int m_control = -1;     // the keeper's control: shut down, LibreOffice is killed
+    bool m_adopted = false; // its keeper is not our child: it tells us when LibreOffice ends
+    std::string m_pipeName;
     std::string m_connectionUrl;
     std::unique_ptr<LibreOfficeConfinement> m_confinement;
     std::string m_pipePath;

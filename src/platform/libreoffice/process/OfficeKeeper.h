@@ -1,10 +1,14 @@
 // A small process of ours between the program and its LibreOffice. It holds the profile's lock for
 // as long as LibreOffice runs, ends LibreOffice at once when the program ends or gives it up first,
 // and lets a LibreOffice that has agreed to end finish writing its profile, within a grace time,
-// without holding the program up.
+// without holding the program up. A LibreOffice kept for the next document waits idle under it
+// until a conversion of our user adopts it, which then owns it as the program did.
 #pragma once
 
+#include "platform/libreoffice/process/KeeperProtocol.h"
+
 #include <chrono>
+#include <string>
 #include <sys/types.h>
 
 namespace platform::office {
@@ -31,5 +35,23 @@ KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, const char* pipe
 // Tells the keeper that LibreOffice has agreed to end: it no longer ends LibreOffice with the
 // program, but kills it when it has not ended within the grace time. Closes the control.
 void ReleaseToKeeper(int control, std::chrono::milliseconds grace);
+
+// Hands an idle LibreOffice to its keeper for up to `idle`: it listens at `socketPath` (a path of
+// the user's private cache folder, replaced) for the next conversion, which adopts it with
+// AdoptFromKeeper; unadopted, LibreOffice is asked to end and killed after the grace. Closes the
+// control; false when LibreOffice could not be handed over, and the keeper then kills it.
+bool KeepUnderKeeper(int control, std::chrono::seconds idle, std::chrono::milliseconds grace,
+                     const KeptOfficeRecord& kept, const std::string& socketPath);
+
+// What adopting a kept LibreOffice gives: its keeper's control (its end, or the adopter's, ends
+// LibreOffice), the lock of its profile, and its record.
+struct Adoption {
+    int control = -1;
+    int lock = -1;
+    KeptOfficeRecord kept;
+};
+// Connects to the keeper listening at the path and adopts its LibreOffice; false when no keeper of
+// ours listens there, or another conversion was first.
+bool AdoptFromKeeper(const std::string& socketPath, Adoption& adoption);
 
 } // namespace platform::office

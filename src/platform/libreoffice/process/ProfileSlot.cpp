@@ -1,6 +1,9 @@
 #include "platform/libreoffice/process/ProfileSlot.h"
 
 #include "platform/kernel/TempPath.h"
+#include "platform/libreoffice/process/ControlPipe.h"
+#include "platform/libreoffice/process/KeptProfile.h"
+#include "platform/libreoffice/process/OfficeKeep.h"
 #include "platform/libreoffice/process/ProfileCheck.h"
 #include "platform/libreoffice/process/TemporaryProfiles.h"
 #include "platform/libreoffice/process/WaitTimes.h"
@@ -68,8 +71,35 @@ bool IsEnding(int lockFd) {
 ProfileSlot::ProfileSlot() {
     const std::string cache = CacheFolder();
     const std::string root = cache.empty() ? std::string() : cache + "/pagecast";
-    if (root.empty() || !MakePrivateFolder(root) || !TakePersistent(root))
+    if (root.empty() || !MakePrivateFolder(root) || !(TakeKept(root) || TakePersistent(root)))
         TakeTemporary();
+}
+
+bool ProfileSlot::TakeKept(const std::string& root) {
+    AdoptedProfile adopted;
+    if (OfficeKeepTime().count() == 0 || !AdoptKeptProfile(root, adopted))
+        return false;
+    m_folder = adopted.folder;
+    m_lockFd = adopted.lock;
+    m_adoptedControl = adopted.control;
+    m_kept = adopted.kept;
+    return true;
+}
+
+int ProfileSlot::TakeAdopted(KeptOfficeRecord& kept) {
+    kept = m_kept;
+    return std::exchange(m_adoptedControl, -1);
+}
+
+void ProfileSlot::MarkKept() {
+    if (persistent()) {
+        ::ftruncate(m_lockFd, 0);
+        ::pwrite(m_lockFd, kKeptMark, sizeof kKeptMark - 1, 0);
+    }
+}
+
+std::string ProfileSlot::KeeperSocket() const {
+    return m_folder + kKeeperSocketSuffix;
 }
 
 bool ProfileSlot::TakePersistent(const std::string& root) {
@@ -175,6 +205,8 @@ bool ProfileSlot::Rebuild() {
 }
 
 ProfileSlot::~ProfileSlot() {
+    if (m_adoptedControl >= 0)
+        ::close(m_adoptedControl); // its keeper ends the LibreOffice nobody took
     m_onTermination.reset();
     if (m_temporary) {
         std::error_code ignored;

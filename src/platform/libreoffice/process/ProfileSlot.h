@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/kernel/Termination.h"
+#include "platform/libreoffice/process/KeeperProtocol.h"
 
 #include <chrono>
 #include <memory>
@@ -15,7 +16,9 @@ namespace platform::office {
 // one whose LibreOffice is ending (it is waited for). When none can be had, or the cache folder
 // cannot be used, a fresh profile in the temporary folder is made and removed again when the slot
 // ends. A persistent profile that holds anything of another user is
-// passed over and left as it is; a link in its place, or links in it, are removed first.
+// passed over and left as it is; a link in its place, or links in it, are removed first. Where
+// LibreOffices are kept for the next document, a profile whose LibreOffice waits idle comes
+// first, and its LibreOffice with it.
 class ProfileSlot {
 public:
     ProfileSlot();
@@ -35,13 +38,24 @@ public:
     // Says that the profile's LibreOffice is ending, so that the next conversion waits for it.
     void MarkEnding();
 
+    // A LibreOffice adopted with the profile: its keeper's control, which the caller then owns,
+    // and its record; -1 when none came with it.
+    int TakeAdopted(KeptOfficeRecord& kept);
+    // Says that the profile's LibreOffice waits idle for the next conversion, whose keeper
+    // listens at KeeperSocket().
+    void MarkKept();
+    std::string KeeperSocket() const;
+
 private:
     bool TakePersistent(const std::string& root);
+    bool TakeKept(const std::string& root);
     void TakeTemporary();
 
     std::string m_folder;
     int m_lockFd = -1;
     bool m_temporary = false;
+    int m_adoptedControl = -1;
+    KeptOfficeRecord m_kept;
     // A temporary profile is removed when the process is told to end.
     std::unique_ptr<platform::TerminationCleanup> m_onTermination;
 };

@@ -85,7 +85,8 @@ HRESULT DispatchObject::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
         return DISP_E_NONAMEDARGS;
     if ((wFlags == DISPATCH_PROPERTYPUT) != namedPut)
         return DISP_E_PARAMNOTFOUND;
-    auto fail = [pExcepInfo](HRESULT hr, const std::wstring& description) {
+    auto fail = [this, pExcepInfo](HRESULT hr, const std::wstring& description) {
+        CallFailed();
         if (hr == DISP_E_EXCEPTION && pExcepInfo != nullptr) {
             *pExcepInfo = EXCEPINFO{};
             pExcepInfo->bstrSource = SysAllocString(L"LibreOffice");

@@ -53,6 +53,9 @@ protected:
     virtual void Call(DISPID member, WORD flags, const DispatchArguments& arguments,
                       VARIANT* result) = 0;
 
+    // Told of every call that fails, before the caller is.
+    virtual void CallFailed() {}
+
     // Hands a new object to the caller as the call's result.
     static void ReturnObject(VARIANT* result, IDispatch* object);
     [[noreturn]] static void NoSuchMember();

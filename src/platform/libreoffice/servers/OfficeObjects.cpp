@@ -42,9 +42,11 @@ void DocumentObject::SavePdf(const std::wstring& path) {
 }
 
 void DocumentObject::Close() {
-    if (!m_exported.empty())
-        ::unlink(m_exported.c_str());
+    if (m_exported.empty())
+        return;
+    ::unlink(m_exported.c_str());
     m_exported.clear();
+    m_session->DocumentClosed();
 }
 
 ApplicationObject::~ApplicationObject() {

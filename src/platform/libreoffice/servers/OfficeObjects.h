@@ -18,6 +18,8 @@ public:
 protected:
     // The running session; calls after quit fail as calls to a server that has gone.
     UnoSession& Session() const;
+    // A LibreOffice that failed a call serves no other document.
+    void CallFailed() override { m_session->Distrust("a call to it failed"); }
 
     std::shared_ptr<UnoSession> m_session;
 };

@@ -47,4 +47,18 @@ bool LockDownProfile(const Reference<css::uno::XComponentContext>& context) {
     }
 }
 
+bool ProfileStaysLockedDown(const Reference<css::uno::XComponentContext>& context) {
+    try {
+        auto provider = css::configuration::theDefaultProvider::get(context);
+        for (const Setting& setting : kSettings) {
+            const auto group = OpenForChanges(provider, setting.node);
+            if (group->getByName(rtl::OUString::createFromAscii(setting.name)) != setting.value)
+                return false;
+        }
+        return true;
+    } catch (const css::uno::Exception&) {
+        return false;
+    }
+}
+
 } // namespace platform::office

@@ -11,4 +11,9 @@ namespace platform::office {
 bool LockDownProfile(
     const com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext>& context);
 
+// True when every one of those settings still holds in the running LibreOffice; for one that ran
+// documents before.
+bool ProfileStaysLockedDown(
+    const com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext>& context);
+
 } // namespace platform::office

@@ -3,11 +3,13 @@
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/Utf8.h"
 #include "platform/libreoffice/process/ControlPipe.h"
+#include "platform/libreoffice/process/OfficeKeep.h"
 #include "platform/libreoffice/process/ProfileSeed.h"
 #include "platform/libreoffice/process/WaitTimes.h"
 #include "platform/libreoffice/uno/ConfigurationNode.h"
 #include "platform/libreoffice/uno/FileSniff.h"
 #include "platform/libreoffice/uno/ImportFilter.h"
+#include "platform/libreoffice/uno/LocalContext.h"
 #include "platform/libreoffice/uno/MainThreadCall.h"
 #include "platform/libreoffice/uno/PackageLinks.h"
 #include "platform/libreoffice/uno/ProfileLockdown.h"
@@ -25,11 +27,9 @@
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <cppuhelper/bootstrap.hxx>
 #include <csignal>
 #include <filesystem>
 #include <osl/file.hxx>
-#include <rtl/bootstrap.hxx>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -47,19 +47,6 @@ using css::uno::UNO_QUERY_THROW;
 constexpr int kExitRestartRequested = 81;
 constexpr auto kConnectTimeout = std::chrono::seconds(120);
 constexpr auto kConnectPoll = std::chrono::milliseconds(2);
-
-// The process's own UNO environment, made once and kept to the end: tearing it down while
-// LibreOffice's bridge threads may still run is not safe.
-Reference<css::uno::XComponentContext> LocalContext() {
-    static auto* context = [] {
-        rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
-                            rtl::OUString("vnd.sun.star.pathname:" PAGECAST_LIBREOFFICE_PROGRAM_DIR
-                                          "/fundamentalrc"));
-        return new Reference<css::uno::XComponentContext>(
-            cppu::defaultBootstrap_InitialComponentContext());
-    }();
-    return *context;
-}
 
 css::beans::PropertyValue Property(const char* name, const Any& value) {
     css::beans::PropertyValue property;
@@ -138,8 +125,15 @@ std::shared_ptr<UnoSession> UnoSession::Start() {
         started->m_timedOut = true;
         started->m_process.Kill();
     });
-    if (session->m_profile.folder().empty() || !session->Connect())
+    if (session->m_profile.folder().empty())
         return nullptr;
+    if (!session->AdoptKept()) {
+        // The time limit counts from here: struck while adopting, nothing more is started.
+        if (session->m_timedOut || !session->Connect())
+            return nullptr;
+        if (OfficeKeepTime().count() > 0)
+            Trace("LibreOffice started: document 1 of at most %d", kDocumentsPerOffice);
+    }
     return session;
 }
 
@@ -255,8 +249,10 @@ std::string UnoSession::Export(const std::wstring& path, const FilterTest& accep
     });
     // LibreOffice loads a private copy in its profile, from which links out are taken.
     const rtl::OUString url = IncomingUrl(path);
+    // Numbered over the LibreOffice's life: the file of a document before can never be taken for
+    // this one's.
     const std::string exported =
-        m_profile.folder() + "/export-" + std::to_string(++m_exports) + ".pdf";
+        m_profile.folder() + "/export-" + std::to_string(m_documentsBefore + ++m_exports) + ".pdf";
     const rtl::OUString exportUrl = FileUrl(exported);
     const Sequence<css::beans::PropertyValue> storing =
         Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
@@ -298,6 +294,7 @@ std::string UnoSession::Export(const std::wstring& path, const FilterTest& accep
         }
         Close(document);
     });
+    ++m_openDocuments;
     return exported;
 }
 
@@ -322,6 +319,8 @@ void UnoSession::Close(const Reference<css::lang::XComponent>& document) {
 }
 
 void UnoSession::Terminate() {
+    if (KeepForNext())
+        return;
     bool agreed = false;
     if (m_desktop.is()) {
         try {

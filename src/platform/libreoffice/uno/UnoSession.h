@@ -23,8 +23,9 @@ using FilterTest = std::function<bool(const std::u16string& filterName)>;
 
 class UnoSession {
 public:
-    // Starts LibreOffice on a profile of its own and connects to it; null when it cannot. From
-    // here to Terminate, LibreOffice lives no longer than the office time limit.
+    // Starts LibreOffice on a profile of its own and connects to it, or adopts one kept for the
+    // next document (PAGECAST_OFFICE_KEEP); null when it cannot. From here to Terminate,
+    // LibreOffice lives no longer than the office time limit.
     static std::shared_ptr<UnoSession> Start();
     ~UnoSession();
     UnoSession(const UnoSession&) = delete;
@@ -36,9 +37,15 @@ public:
     // family that the test accepts, or cannot be written. Gives the private file's path.
     std::string Export(const std::wstring& path, const FilterTest& accepted,
                        const char* filterName);
-    // Ends LibreOffice: asks it to terminate, then kills it if it does not end in time.
+    // Ends LibreOffice: asks it to terminate, then kills it if it does not end in time. Where
+    // LibreOffices are kept and nothing casts doubt on this one, it is kept for the next document
+    // instead.
     void Terminate();
     bool Running() const { return m_desktop.is(); }
+    // Something went wrong with a call: LibreOffice is not kept for another document.
+    void Distrust(const char* reason);
+    // The program is done with a document that Export gave.
+    void DocumentClosed() { --m_openDocuments; }
 
 private:
     UnoSession() = default;
@@ -46,6 +53,15 @@ private:
     // True when LibreOffice's control pipe is a socket of ours that nobody else may connect to;
     // the trace says why not.
     bool PipeIsOursAlone() const;
+    // Adopts the LibreOffice that came with the profile, kept for us; false when none came, or it
+    // is in doubt and has been ended (a new one is then started on the same profile).
+    bool AdoptKept();
+    // Hands LibreOffice to its keeper for the next document, when keeping is on and nothing casts
+    // doubt on it; false when it is to end.
+    bool KeepForNext();
+    // Why this LibreOffice must not serve another document; null when nothing is known against
+    // it.
+    const char* DoubtBeforeKeeping();
     // The confinement and the document exchange of the profile, made anew with its folders.
     void PrepareProfile();
     // The URL that LibreOffice loads the file from: a private copy without links out of itself;
@@ -62,6 +78,9 @@ private:
     std::unique_ptr<TimeLimit> m_timeLimit;
     std::atomic<bool> m_timedOut{false};
     int m_exports = 0;
+    int m_documentsBefore = 0; // served by an adopted LibreOffice before this session
+    int m_openDocuments = 0;
+    const char* m_doubt = nullptr;
     css::uno::Reference<css::uno::XComponentContext> m_remote;
     css::uno::Reference<css::frame::XDesktop2> m_desktop;
 };

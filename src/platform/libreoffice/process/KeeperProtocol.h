@@ -1,0 +1,34 @@
+// What the owner of a LibreOffice and its keeper (see OfficeKeeper) tell each other, and what the
+// keeper of a kept LibreOffice tells the conversion that adopts it. Plain records of fixed size,
+// sent whole over a local stream socket; a descriptor travels beside some of them.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::office {
+
+// What an adopter needs to know of a kept LibreOffice.
+struct KeptOfficeRecord {
+    char pipeName[64] = {};          // its private UNO pipe, ended by a NUL
+    std::int32_t documents = 0;      // the documents it has served
+    std::int32_t exchangesFiles = 0; // it reaches no file of ours: documents pass its profile
+};
+
+// From the owner to the keeper; the owner then closes its connection.
+struct KeeperOrder {
+    enum Kind : std::int32_t { End = 1, Keep = 2 };
+    std::int32_t kind = End;
+    // End: LibreOffice has agreed to end; killed if it still runs after `graceMilliseconds`.
+    // Keep: LibreOffice waits idle for an adopter for `idleMilliseconds`, then is asked to end
+    // (SIGTERM) and killed after the grace. A listening socket, bound at `socketPath`, comes
+    // beside the order; its first connection of our user becomes the new owner.
+    std::int64_t graceMilliseconds = 0;
+    std::int64_t idleMilliseconds = 0;
+    KeptOfficeRecord kept;
+    char socketPath[108] = {};
+};
+
+// From the keeper to an adopter: the record, with the profile's lock beside it. From the keeper to
+// whoever owns LibreOffice when it ends: its wait status, an int32.
+
+} // namespace platform::office

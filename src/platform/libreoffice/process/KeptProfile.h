@@ -1,0 +1,25 @@
+// Finding a persistent profile whose LibreOffice waits idle, kept for the next conversion, and
+// adopting that LibreOffice from its keeper.
+#pragma once
+
+#include "platform/libreoffice/process/KeeperProtocol.h"
+
+#include <string>
+
+namespace platform::office {
+
+// A LibreOffice adopted with its profile: the profile's folder and its lock (shared with the
+// keeper, which holds it until LibreOffice has ended), the keeper's control, and its record. The
+// descriptors are the holder's to close.
+struct AdoptedProfile {
+    std::string folder;
+    int lock = -1;
+    int control = -1;
+    KeptOfficeRecord kept;
+};
+
+// Adopts the LibreOffice of the first profile under the root that is marked as kept and whose
+// keeper answers; false when there is none.
+bool AdoptKeptProfile(const std::string& root, AdoptedProfile& adopted);
+
+} // namespace platform::office

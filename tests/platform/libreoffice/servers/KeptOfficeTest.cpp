@@ -1,0 +1,230 @@
+// Conversions one after another through a LibreOffice kept for the next document
+// (PAGECAST_OFFICE_KEEP): each document stays alone, and every guarantee of a LibreOffice of its
+// own still holds.
+#include "LocalWebServer.h"
+#include "ZipText.h"
+#include "platform/kernel/UniqueFd.h"
+#include "platform/libreoffice/OfficeProgram.h"
+#include "platform/libreoffice/process/OfficeKeep.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <regex>
+#include <sys/file.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class KeptOfficeTest : public OfficeProgramTest {
+protected:
+    void TearDown() override {
+        // A kept LibreOffice outlives the conversions by design: the test ends it.
+        for (pid_t office : Offices())
+            ::kill(office, SIGKILL);
+        EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
+    }
+    // The LibreOffices on the test's profiles, whichever pagecast started them.
+    std::vector<pid_t> Offices() const {
+        return ProcessesWithCommandLine((profiles() / "profile-").string());
+    }
+    // Later settings win.
+    ProgramEnvironment Keeping(const std::vector<std::pair<std::string, std::string>>& more = {}) {
+        std::vector<std::pair<std::string, std::string>> all = {{"PAGECAST_OFFICE_KEEP", "600"},
+                                                                {"PAGECAST_TRACE", "1"}};
+        for (const auto& setting : more) {
+            const auto same = std::find_if(
+                all.begin(), all.end(), [&](const auto& it) { return it.first == setting.first; });
+            if (same != all.end())
+                same->second = setting.second;
+            else
+                all.push_back(setting);
+        }
+        return Environment(all);
+    }
+    // Converts into a folder of its own; a kept LibreOffice is not waited for.
+    ProgramRun ConvertKeeping(const fs::path& source, const fs::path& folder,
+                              const ProgramEnvironment& environment) {
+        fs::create_directories(folder);
+        ChildProgram child({program().string(), source.string(), folder.string(), "1", "0", "72"},
+                           environment);
+        ProgramRun run = child.Wait();
+        EXPECT_FALSE(child.TimedOut());
+        return run;
+    }
+    ProgramRun ConvertKeeping(const fs::path& source, const fs::path& folder) {
+        return ConvertKeeping(source, folder, Keeping());
+    }
+    // The document numbers that the trace says were adopted or started.
+    static std::vector<int> Documents(const std::string& trace, const char* how) {
+        std::vector<int> numbers;
+        const std::regex line(std::string("LibreOffice ") + how + ": document ([0-9]+) of at most");
+        for (std::sregex_iterator it(trace.begin(), trace.end(), line), end; it != end; ++it)
+            numbers.push_back(std::stoi((*it)[1]));
+        return numbers;
+    }
+    static bool Says(const ProgramRun& run, const std::string& text) {
+        return run.standardError.find(text) != std::string::npos;
+    }
+    bool Profile0IsFree() const {
+        const platform::UniqueFd lock(
+            ::open((profiles() / "profile-0.lock").c_str(), O_RDWR | O_CLOEXEC));
+        return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
+    }
+    bool Profile0IsAdopted() const { return !fs::exists(profiles() / "profile-0.keeper"); }
+};
+
+TEST_F(KeptOfficeTest, DocumentsTakenInTurnThroughOneLibreOfficeEachHoldOnlyTheirOwnText) {
+    WriteFile((dir.path() / "alpha.doc").string(), "{\\rtf1 ALPHAMARKER first document\\par}");
+    WriteFile((dir.path() / "beta.doc").string(), "{\\rtf1 BETAMARKER second document\\par}");
+    const std::pair<const char*, const char*> turns[] = {
+        {"alpha", "BETA"}, {"beta", "ALPHA"}, {"alpha", "BETA"}, {"beta", "ALPHA"}};
+    std::vector<pid_t> office;
+    for (int turn = 0; turn < 4; ++turn) {
+        const auto [stem, other] = turns[turn];
+        SCOPED_TRACE(turn);
+        const fs::path folder = dir.path() / ("out" + std::to_string(turn));
+        const ProgramRun run = ConvertKeeping(dir.path() / (std::string(stem) + ".doc"), folder);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(Documents(run.standardError, turn == 0 ? "started" : "adopted"),
+                  std::vector<int>{turn + 1})
+            << run.standardError;
+        EXPECT_TRUE(Says(run, "LibreOffice kept for the next document")) << run.standardError;
+        if (turn == 0)
+            office = Offices();
+        EXPECT_EQ(Offices(), office) << "the same LibreOffice serves every document";
+
+        const std::string text = RunProgram({"/usr/bin/pdftotext",
+                                             (folder / (std::string(stem) + ".pdf")).string(), "-"})
+                                     .standardOutput;
+        std::string own = stem;
+        std::transform(own.begin(), own.end(), own.begin(), ::toupper);
+        EXPECT_NE(text.find(own + "MARKER"), std::string::npos) << text;
+        EXPECT_EQ(text.find(std::string(other) + "MARKER"), std::string::npos) << text;
+        for (const char* exchange : {"in", "out"}) {
+            const fs::path folder = profiles() / "profile-0" / "files" / exchange;
+            EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << exchange;
+        }
+    }
+}
+
+TEST_F(KeptOfficeTest, ALibreOfficeServesItsDocumentsThenANewOneIsStarted) {
+    const fs::path source = Fixture("report.docx");
+    for (int document = 1; document <= platform::office::kDocumentsPerOffice; ++document) {
+        const ProgramRun run = ConvertKeeping(source, out());
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        ASSERT_EQ(Documents(run.standardError, document == 1 ? "started" : "adopted"),
+                  std::vector<int>{document})
+            << run.standardError;
+        const bool last = document == platform::office::kDocumentsPerOffice;
+        ASSERT_EQ(Says(run, "LibreOffice is not kept: it has served its documents"), last)
+            << run.standardError;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
+    const ProgramRun next = ConvertKeeping(source, out());
+    EXPECT_EQ(Documents(next.standardError, "started"), std::vector<int>{1}) << next.standardError;
+}
+
+TEST_F(KeptOfficeTest, HostileDocumentsThroughAKeptLibreOfficeReachNothing) {
+    LocalWebServer server(ReadFile((fs::path(PAGECAST_FIXTURES) / "red.png").string()));
+    ASSERT_EQ(ConvertKeeping(Fixture("report.docx"), out()).exitCode, 0);
+    for (const auto& [fixture, savedAs] :
+         {std::pair{"linked.docx", "linked.docx"}, std::pair{"linked.xlsx", "linked.xlsx"},
+          std::pair{"linked.odp", "linked-odp.ppt"}}) {
+        SCOPED_TRACE(savedAs);
+        const fs::path source = dir.path() / savedAs;
+        ASSERT_TRUE(CopyPackageReplacing((fs::path(PAGECAST_FIXTURES) / fixture).string(),
+                                         source.string(), "http://link.invalid/picture.png",
+                                         server.Url() + "picture.png"));
+        const ProgramRun run = ConvertKeeping(source, out());
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(Documents(run.standardError, "adopted").size(), 1u) << run.standardError;
+    }
+    EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
+}
+
+TEST_F(KeptOfficeTest, NoLibreOfficeIsKeptAfterADocumentThatFailedOrTheTimeLimit) {
+    ASSERT_EQ(ConvertKeeping(Fixture("report.docx"), out()).exitCode, 0);
+    WriteFile((dir.path() / "noise.docx").string(), std::string(3000, '\x7f'));
+    const ProgramRun failed = ConvertKeeping(dir.path() / "noise.docx", out());
+    EXPECT_EQ(failed.exitCode, 255);
+    EXPECT_EQ(Documents(failed.standardError, "adopted"), std::vector<int>{2});
+    EXPECT_TRUE(Says(failed, "LibreOffice is not kept: a call to it failed"))
+        << failed.standardError;
+    EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s)) << "it ends as ever";
+
+    // A kept LibreOffice that stops answering: the next conversion's own time limit ends it.
+    ASSERT_EQ(ConvertKeeping(Fixture("report.docx"), out()).exitCode, 0);
+    ASSERT_EQ(Offices().size(), 1u);
+    for (pid_t office : Offices())
+        ::kill(office, SIGSTOP);
+    const ProgramRun stopped =
+        ConvertKeeping(Fixture("report.docx"), out(), Keeping({{"PAGECAST_OFFICE_TIMEOUT", "3"}}));
+    EXPECT_EQ(stopped.exitCode, 255) << stopped.standardError;
+    EXPECT_TRUE(Says(stopped, "within the office time limit of 3 s")) << stopped.standardError;
+    EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
+
+    // Its profile damaged meanwhile, as by a power loss: the next conversion heals it, and keeps
+    // the LibreOffice it started.
+    ASSERT_TRUE(WaitFor([&] { return Profile0IsFree(); }, 30s));
+    for (const auto& entry : fs::recursive_directory_iterator(profiles() / "profile-0")) {
+        if (entry.path().filename() == "backenddb.xml")
+            fs::resize_file(entry.path(), 0);
+    }
+    const ProgramRun next = ConvertKeeping(Fixture("report.docx"), out());
+    EXPECT_EQ(next.exitCode, 0) << next.standardError;
+    EXPECT_EQ(Documents(next.standardError, "started"), std::vector<int>{1});
+    EXPECT_TRUE(Says(next, "LibreOffice kept for the next document")) << next.standardError;
+}
+
+TEST_F(KeptOfficeTest, AnAdoptingPagecastThatIsKilledTakesItsLibreOfficeWithIt) {
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        ASSERT_EQ(ConvertKeeping(Fixture("report.docx"), out()).exitCode, 0);
+        ASSERT_FALSE(Offices().empty());
+        ChildProgram adopter(Command(Fixture("slides.pptx")), Keeping());
+        ASSERT_TRUE(WaitFor([&] { return Profile0IsAdopted(); }, 60s));
+        adopter.Kill(signal);
+        adopter.Wait();
+        EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
+        EXPECT_TRUE(WaitFor([&] { return Profile0IsFree(); }, 30s));
+    }
+}
+
+TEST_F(KeptOfficeTest, TwoConversionsAtOnceNeverShareOneLibreOffice) {
+    ASSERT_EQ(ConvertKeeping(Fixture("report.docx"), out()).exitCode, 0);
+    ChildProgram a(
+        {program().string(), Fixture("slides.pptx").string(), out().string(), "1", "0", "72"},
+        Keeping());
+    const fs::path second = dir.path() / "out2";
+    fs::create_directories(second);
+    ChildProgram b(
+        {program().string(), Fixture("workbook.xlsx").string(), second.string(), "1", "0", "72"},
+        Keeping());
+    const ProgramRun runA = a.Wait();
+    const ProgramRun runB = b.Wait();
+    EXPECT_EQ(runA.exitCode, 0) << runA.standardError;
+    EXPECT_EQ(runB.exitCode, 0) << runB.standardError;
+    // Each document number of the kept LibreOffice went to one conversion only.
+    std::vector<int> adopted = Documents(runA.standardError, "adopted");
+    for (int number : Documents(runB.standardError, "adopted"))
+        adopted.push_back(number);
+    std::sort(adopted.begin(), adopted.end());
+    EXPECT_EQ(std::adjacent_find(adopted.begin(), adopted.end()), adopted.end());
+    EXPECT_EQ(Documents(runA.standardError, "adopted").size() +
+                  Documents(runA.standardError, "started").size(),
+              1u);
+}
+
+TEST_F(KeptOfficeTest, AKeptLibreOfficeNobodyAdoptsEndsAfterItsTimeAndFreesItsProfile) {
+    const ProgramRun run =
+        ConvertKeeping(Fixture("report.docx"), out(), Keeping({{"PAGECAST_OFFICE_KEEP", "1"}}));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_TRUE(Says(run, "kept for the next document for up to 1 s")) << run.standardError;
+    EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return Profile0IsFree(); }, 30s));
+    EXPECT_FALSE(fs::exists(profiles() / "profile-0.keeper"));
+}
+
+} // namespace
