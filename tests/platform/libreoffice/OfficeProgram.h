@@ -22,6 +22,31 @@ inline std::vector<pid_t> OfficeProcessesOf(pid_t pagecast) {
     return ProcessesWithCommandLine("name=pagecast-" + std::to_string(pagecast) + "-");
 }
 
+// Ends the LibreOffices kept on the profiles under the folder, and waits for their keepers, which
+// the program runs: asked to end, LibreOffice removes its pipes in /tmp; one that does not is
+// killed. True when none is left.
+inline bool EndKeptOffices(const std::filesystem::path& profiles,
+                           const std::filesystem::path& program) {
+    using namespace std::chrono_literals;
+    const auto offices = [&] { return ProcessesWithCommandLine((profiles / "profile-").string()); };
+    const auto gone = [](const std::function<std::vector<pid_t>()>& which,
+                         std::chrono::seconds within) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        while (!which().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(50ms);
+        return which().empty();
+    };
+    for (pid_t office : offices())
+        ::kill(office, SIGTERM);
+    if (!gone(offices, 20s)) {
+        for (pid_t office : offices())
+            ::kill(office, SIGKILL);
+    }
+    const bool officesGone = gone(offices, 30s);
+    const bool keepersGone = gone([&] { return ProcessesWithCommandLine(program.string()); }, 30s);
+    return officesGone && keepersGone;
+}
+
 // True once the pagecast process is connected to its LibreOffice: the private pipe then has an
 // accepted connection beside the listening one. With a network of its own, LibreOffice's listening
 // socket is listed in its namespace and the accepted one in ours.

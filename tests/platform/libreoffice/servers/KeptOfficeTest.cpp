@@ -21,9 +21,7 @@ class KeptOfficeTest : public OfficeProgramTest {
 protected:
     void TearDown() override {
         // A kept LibreOffice outlives the conversions by design: the test ends it.
-        for (pid_t office : Offices())
-            ::kill(office, SIGKILL);
-        EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
+        EXPECT_TRUE(EndKeptOffices(profiles(), program()));
     }
     // The LibreOffices on the test's profiles, whichever pagecast started them.
     std::vector<pid_t> Offices() const {

@@ -19,11 +19,7 @@ namespace {
 
 class KeptSessionTest : public OfficeProgramTest {
 protected:
-    void TearDown() override {
-        for (pid_t office : Offices())
-            ::kill(office, SIGKILL);
-        EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
-    }
+    void TearDown() override { EXPECT_TRUE(EndKeptOffices(profiles(), program())); }
     std::vector<pid_t> Offices() const {
         return ProcessesWithCommandLine((profiles() / "profile-").string());
     }
