@@ -1,6 +1,7 @@
 #include "platform/libreoffice/process/OfficeKeeper.h"
 
 #include "platform/libreoffice/process/DescriptorPassing.h"
+#include "platform/libreoffice/process/InstancePipe.h"
 #include "platform/libreoffice/process/ProfileSlot.h"
 
 #include <cerrno>
@@ -175,11 +176,15 @@ void ShedProgramDescriptors(int control, int keptFd, pid_t office) {
               0U);
 }
 
-// LibreOffice has ended: its pipe goes, its owner is told how it ended (an adopter cannot wait
+// LibreOffice has ended: its pipes go, its owner is told how it ended (an adopter cannot wait
 // for it), and the keeper ends the same way.
-[[noreturn]] void EndWithOffice(Keeping& keeping, int status, const char* pipePath) {
+[[noreturn]] void EndWithOffice(Keeping& keeping, int status, const char* pipePath,
+                                std::time_t started) {
     StopListening(keeping);
     RemoveOurSocket(pipePath);
+    // Ended by a signal (its idle time, a time limit, a doubt), LibreOffice leaves its
+    // single-instance pipe behind.
+    RemoveDeadInstancePipesSince(started);
     const std::int32_t told = status;
     for (const int owner : {keeping.control, keeping.gone}) {
         if (owner >= 0)
@@ -231,6 +236,9 @@ void WaitForEvent(Keeping& keeping, int pidfd, long long timeout) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::time_t started = now.tv_sec;
     const pid_t office = StartOffice(launch);
     ShedProgramDescriptors(control, keptFd, office);
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, office, 0U));
@@ -241,7 +249,7 @@ void WaitForEvent(Keeping& keeping, int pidfd, long long timeout) {
         int status = 0;
         const pid_t reaped = ::waitpid(office, &status, WNOHANG);
         if (reaped == office)
-            EndWithOffice(keeping, status, pipePath);
+            EndWithOffice(keeping, status, pipePath, started);
         if (reaped < 0 && errno != EINTR)
             ::_exit(127);
         const long long now = NowMilliseconds();
