@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What confining the engines adds to one conversion, step by step: the median over many runs of
 // each step, in microseconds. Steps that confine a process are timed inside a child of their
 // own, as a confinement cannot be lifted again.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Fails when a room of the platform includes a room above it, or the platform includes the
 # program. Each room lists the rooms it may include (itself always); a room above is one that is
 # not listed.

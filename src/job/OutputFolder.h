@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The output folder as the job names its files: the folder and the file name joined directly.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Ghostscript's account of the pages, as it reaches the program in pieces of any size: success
 // rests on it, so a report that only looks complete must not pass.
 #include "raster/GhostscriptMessages.h"

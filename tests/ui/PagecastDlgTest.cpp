@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The main dialog in a real window: a test works it as a person would, and answers its message
 // boxes, file dialog and folder browser.
 #include "ui/PagecastDlg.h"

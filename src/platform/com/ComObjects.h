@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Creating automation objects by ProgID, from the servers that the machine has registered.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The framework's variant: a VARIANT that clears itself.
 #pragma once
 

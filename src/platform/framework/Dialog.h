@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Windows and modal dialogs of the framework.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Ghostscript run in a child copy of the process, so that it can be stopped.
 //
 // Debian's Ghostscript never calls the polling callback of its API, and a thread cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What Ghostscript may reach once the process has locked its engines down.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Ghostscript's library, loaded when the program first renders, as Windows loads a delay-loaded
 // DLL on its first call. Linked when the program starts, it and the some sixty libraries it needs
 // cost every run about 30 ms, office conversions without pictures and the dialog included. The

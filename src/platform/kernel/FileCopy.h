@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Copying a file's bytes between open descriptors.
 #pragma once
 

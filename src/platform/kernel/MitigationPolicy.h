@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Process mitigation policies: what a process asks the system to take away from it.
 //
 // Windows locks a renderer down with the policy that disables its window system calls. Here the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Diagnostics on request.
 //
 // A Windows program of this kind has no console: what it has to say about a failure goes to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A hook for tests that work a dialog as a person would.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The program's resource script, read as the resource compiler reads it: dialog templates, icons,
 // the manifest and the version.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a person answers: message boxes, the file dialog and the folder browser. The framework
 // shows the toolkit's own dialogs; a test puts its own answers in their place.
 #pragma once

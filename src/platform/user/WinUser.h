@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Windows, controls, messages and message boxes, as the program calls them.
 #pragma once
 

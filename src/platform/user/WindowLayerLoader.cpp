@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/user/WindowLayerLoader.h"
 
 #include "platform/kernel/ModuleLoader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The window layer, a module of its own loaded when the first window is made.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Window, dialog, button, edit and static styles, as resource scripts and the window API name them.
 #pragma once
 

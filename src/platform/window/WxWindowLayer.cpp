@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The window layer on wxWidgets (GTK 3): dialogs built from their templates, their controls, the
 // toolkit's message box, file dialog and folder browser.
 #include "platform/user/WinUser.h"

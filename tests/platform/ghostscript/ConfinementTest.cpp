@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Ghostscript locked down the way a command-line run locks its engines down, each case in a child
 // process of its own, since a policy cannot be lifted again. Ghostscript runs with its own file
 // safety off (-dNOSAFER) over a PostScript document that tries each file, so only the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // LibreOffice's control pipe is a socket in the shared /tmp: whoever can connect to it drives
 // LibreOffice as our user. It is used only when it is ours alone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Documents into a LibreOffice that can reach no file of the user's: it loads a copy of the
 // source made in a folder of its profile. Links relative to the document then find nothing
 // beside it either.

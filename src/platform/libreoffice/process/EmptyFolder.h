@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A private folder of our own that starts empty: what a killed LibreOffice left in it goes.
 #pragma once
 

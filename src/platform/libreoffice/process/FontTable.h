@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The font table of our own LibreOffice: a fontconfig file that binds the office fonts documents
 // name to the faces installed here, given to LibreOffice alone through its environment
 // (OfficeEnvironment.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // LibreOffice's single-instance pipe: a socket in /tmp named for its profile, which it removes
 // when it ends by its own terminate, and leaves when it is ended by a signal.
 #pragma once

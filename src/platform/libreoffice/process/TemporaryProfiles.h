@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Temporary profiles, made when every profile of the user's is busy, and what killed runs left of
 // them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A LibreOffice process of our own, connected over UNO, and what the office servers do with it.
 #pragma once
 

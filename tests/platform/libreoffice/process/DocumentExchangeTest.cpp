@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Documents passing into a confined LibreOffice's profile: the caller's files are read, never
 // changed, and a pipe named as a document holds nothing up.
 #include "ScopedTempDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a file's first bytes say it is: the checks that refuse damaged packages and random bytes
 // before an import filter that takes anything gets them.
 #include "ScopedTempDir.h"
