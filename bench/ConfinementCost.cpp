@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What confining the engines adds to one conversion, step by step: the median over many runs of
 // each step, in microseconds. Steps that confine a process are timed inside a child of their
 // own, as a confinement cannot be lifted again.
 // Usage: bench_confinement DOCUMENT PDF [RUNS]
-#include "platform/ghostscript/Confinement.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/ghostscript/GhostscriptConfinement.h"
 #include "platform/libreoffice/process/DocumentExchange.h"
 #include "platform/libreoffice/process/LibreOfficeConfinement.h"
 
@@ -118,39 +118,28 @@ int main(int argc, char** argv) {
 
     const Cost rules = MedianMicroseconds(
         runs, [&] { platform::office::LibreOfficeConfinement confinement(profile); });
-    // LibreOffice writes the PDF either way, only elsewhere: its writing is not counted, and the
-    // PDF goes to a new file.
     std::vector<Cost> exchanges;
     for (int i = 0; i < runs; ++i) {
         std::optional<platform::office::DocumentExchange> exchange;
-        std::string written;
-        const Cost in = Measure([&] {
+        exchanges.push_back(Measure([&] {
             exchange.emplace(profile + "/files");
             exchange->Import(document);
-            written = exchange->OutgoingFor(out + "/doc.pdf");
-        });
-        fs::copy_file(pdf, written);
-        // Replacing a PDF costs the file system the same flush whoever writes it.
-        fs::remove(out + "/doc.pdf");
-        const Cost back = Measure([&] {
-            exchange->Deliver(written, out + "/doc.pdf");
             exchange.reset();
-        });
-        exchanges.push_back({in.wall + back.wall, in.cpu + back.cpu});
+        }));
     }
     const Cost exchange = Median(exchanges);
     platform::office::LibreOfficeConfinement confinement(profile);
     // Entering a namespace twice would need the rights that the first entry took away.
     const Cost officeStart = MedianInChildren(
         runs, [&] { confinement.Enter(); }, false);
-    const std::wstring workFolder = platform::FromUtf8(work + "/");
-    const std::wstring pdfPath = platform::FromUtf8(pdf);
-    const std::wstring outFolder = platform::FromUtf8(out + "/");
+    std::string outputFile = "-sOutputFile=" + out + "/_%03d.jpg";
+    std::string pdfArgument = pdf;
+    char* arguments[] = {const_cast<char*>("gs"), outputFile.data(), pdfArgument.data()};
     const Cost ghostscript = MedianInChildren(
         runs,
         [&] {
-            AllowProcessConfinement(workFolder.c_str());
-            ConfineGhostscriptTo(pdfPath.c_str(), outFolder.c_str());
+            platform::ghostscript::ConfineThisThreadTo(
+                platform::ghostscript::ReachOfArguments(3, arguments));
         },
         true);
     fs::remove_all(work);
@@ -160,7 +149,7 @@ int main(int argc, char** argv) {
     };
     std::printf("%-32s %9s %9s\n", "step (median, microseconds)", "wall", "CPU");
     print("LibreOffice rules and folders", rules);
-    print("document in and PDF out", exchange);
+    print("document in", exchange);
     print("LibreOffice entering them", officeStart);
     print("Ghostscript confining itself", ghostscript);
     print("office conversion, in all",

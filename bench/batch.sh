@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Many documents at once: a folder of office documents (the test documents, copied under names of
 # their own) converted to PDFs by 1, 2 and 4 pagecasts at a time under GNU parallel, and by a loop
 # of single conversions, each with a LibreOffice per document and with LibreOffices kept for the

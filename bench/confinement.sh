@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # What confining LibreOffice and Ghostscript adds to one conversion: the steps it takes, each
 # timed on its own (median of many runs) by bench_confinement, on the test docx and a 20-page PDF.
 # A whole conversion's time drifts by far more than these steps take, so they are not read off

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The first conversion on a brand-new machine: pagecast with a cache folder that holds no profile
 # yet, so that LibreOffice makes one, against the conversion right after it on the now warm
 # profile. Each round starts from an empty cache folder; the two are timed in turn. Prints the

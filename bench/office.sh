@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Office documents to PDF: pagecast (`1 0`, a PDF only) against `soffice --headless
 # --convert-to pdf` of the same file, each with a warm profile of its own. They run in turn,
 # round after round, so that a drift of the machine's speed touches all alike; each is timed

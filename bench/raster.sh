@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Rasterising cost of pagecast against the same engine run directly (gs with the same nine
 # arguments) and against poppler's pdftoppm, on a 20-page PDF at 150 and 300 DPI, with
 # hyperfine. The machine's speed drifts, so hyperfine measures the three in short batches, round

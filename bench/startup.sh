@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Start-up cost: a one-page PDF at 72 DPI, where starting the program is most of the work.
 # pagecast against gs with the same arguments; the window layer and the office servers are
 # modules that such a run never loads, and Ghostscript's library is loaded when rendering starts.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Helpers of the benchmark scripts that run their contenders in turn; sourced, not run.
 
 # Runs the command and prints how long it took, in seconds.

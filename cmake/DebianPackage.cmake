@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # `cpack -G DEB` in the build folder makes pagecast_<version>-<revision>_amd64.deb, installed
 # under /usr, with what Debian's policy asks of a package: the copyright file (cmake/Install.cmake),
 # the manual page compressed, and the package's changelog.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Writes a C++ source that holds files as byte arrays, for the program's resources.
 # cmake -DOUTPUT=out.cpp -DFILES=a,b -DNAMES=a,b -P EmbedFiles.cmake
 string(REPLACE "," ";" FILES "${FILES}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Where an installed Pagecast lives: the program in bin/, its two modules and LibreOffice's file
 # guard in lib/pagecast/ (where the program's module loader looks for them, beside ../bin), its
 # manual page and its documentation under share/, and the font table given to LibreOffice in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Configures and builds Pagecast in build/, with warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."

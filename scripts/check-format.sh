@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Fails when a C++ file of the repository differs from what the repository's .clang-format makes.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Installs what is missing, builds, and converts the two bundled samples into demo-out/: a PDF into
 # one picture per page, and a Word document into a PDF and one picture per page. Where LibreOffice
 # cannot be installed it says so and converts the PDF alone, which needs no LibreOffice.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Installs the Debian 12 packages that building, running, testing and benchmarking Pagecast need.
 # Only what is missing is installed; as root, or through sudo. With --without-libreoffice, all but
 # LibreOffice's Writer, Calc and Impress, which only office documents need (the build needs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Runs a command (the test suite) and fails when it left anything in /tmp, or created or changed
 # the user's own LibreOffice profiles of Pagecast (${XDG_CACHE_HOME:-~/.cache}/pagecast).
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds the Debian package, checks it with lintian, installs it with dpkg as a user's machine
 # would, converts a PDF and a Word document as an ordinary user, removes the package, and checks
 # that nothing of it is left.

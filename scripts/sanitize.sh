@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds Pagecast with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ and runs
 # the whole test suite there. The vptr check is off: UNO interfaces have their type information
 # in more than one library, which that check misreads.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Takes the README's pictures of the dialog in a real window, as a person on a Chinese system sees
 # it: docs/dialog.png (the dialog as it opens) and docs/failure.png (the failure box over it).
 # The program is installed at a neutral place, /opt/pagecast/, for the time of the pictures, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds Pagecast and runs the whole test suite, which must leave nothing in /tmp and must not
 # touch the user's own LibreOffice profiles of Pagecast.
 set -euo pipefail

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "app/PagecastApp.h"
 
 #include "app/DecimalArgument.h"
 #include "app/WorkingFolders.h"
 #include "job/ConvertDocument.h"
 #include "job/ResultMeaning.h"
-#include "platform/ghostscript/Confinement.h"
 #include "platform/kernel/CommandLine.h"
+#include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Trace.h"
 #include "platform/user/CommCtrl.h"
@@ -57,8 +58,10 @@ BOOL CPagecastApp::InitInstance() {
         const bool wantPdf = ReadDecimalArgument(wantPdfText.c_str()) != 0;
         const bool wantPictures = ReadDecimalArgument(wantPicturesText.c_str()) != 0;
         const int dpi = ReadDecimalArgument(dpiText.c_str());
-        // This run ends with its one job, so the engines may be confined to the job's files.
-        AllowProcessConfinement(g_strTempDir.c_str());
+        // This run ends with its one job, so its engines may be locked down to the job's files.
+        PROCESS_MITIGATION_SYSTEM_CALL_DISABLE_POLICY lockdown{};
+        lockdown.DisallowWin32kSystemCalls = 1;
+        SetProcessMitigationPolicy(ProcessSystemCallDisablePolicy, &lockdown, sizeof(lockdown));
         const int result =
             ConvertDocument(source.c_str(), outputFolder.c_str(), wantPdf, wantPictures, dpi);
         wchar_t outcome[200];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The program's two working folders: where it lives, and its Temp folder beside it.
 #pragma once
 

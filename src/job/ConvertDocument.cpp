@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "job/ConvertDocument.h"
 
 #include "app/WorkingFolders.h"
 #include "job/IntermediatePdf.h"
+#include "job/OutputFolder.h"
 #include "job/SourceKind.h"
 #include "office/OfficeExporters.h"
 #include "platform/com/Com.h"

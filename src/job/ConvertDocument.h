@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // One conversion request: check it, export the document to PDF if needed, rasterise on request.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What each result code of a conversion means, in one table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "job/SourceKind.h"
 
 #include "platform/kernel/FileApi.h"
@@ -45,12 +46,6 @@ SourceKind KindOfExtension(const std::wstring& extension) {
             return kind;
     }
     return SourceKind::Unrecognised;
-}
-
-std::wstring NormaliseFolder(const std::wstring& folder) {
-    if (!folder.empty() && folder.back() != kPathSeparator)
-        return folder + kPathSeparator;
-    return folder;
 }
 
 bool IsFileToConvert(const std::wstring& path) {

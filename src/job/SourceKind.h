@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a source document is, as its path tells.
 #pragma once
 
@@ -12,8 +13,6 @@ std::wstring ExtensionOf(const std::wstring& path);
 std::wstring StemOf(const std::wstring& path);
 // Matches the exact lower-case extensions doc, docx, xls, xlsx, ppt, pptx and pdf.
 SourceKind KindOfExtension(const std::wstring& extension);
-// The folder with one separator appended when it is not empty and does not end in one.
-std::wstring NormaliseFolder(const std::wstring& folder);
 // True when the path names a file, or a link to one. A pipe or a device would hold an engine's
 // first read for ever, and a folder is no document: neither is handed to one.
 bool IsFileToConvert(const std::wstring& path);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What the office exporters share: the true, false and omitted arguments, and guarded cleanup.
 #pragma once
 

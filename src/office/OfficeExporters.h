@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The three exporters: each writes a PDF of one document through its office application.
 //
 // Arguments: the source path as the job received it, and the full path of the PDF to write.

@@ -1,6 +1,6 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "raster/ConvertPdfToJpeg.h"
 
-#include "platform/ghostscript/Confinement.h"
 #include "platform/kernel/PathSeparator.h"
 #include "platform/kernel/WinBase.h"
 #include "raster/GhostscriptArguments.h"
@@ -97,9 +97,6 @@ int ConvertPdfToJpeg(const wchar_t* pdfPath, const wchar_t* outputFolder, int dp
         if (instance.get() == nullptr)
             return kResultNoGhostscriptInstance;
         messages.Route(instance.get());
-        // The document is hostile until proven otherwise: what it could make Ghostscript do
-        // stays within its own PDF, the folder it renders into and the output folder.
-        ConfineGhostscriptTo(pdfPath, outputFolder, folder.path().c_str());
         code = gsapi_init_with_args(instance.get(), static_cast<int>(argv.size()), argv.data());
     } // exited and deleted here, so the last picture is closed before it is moved
     messages.Finish();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders every page of a PDF to one JPEG picture in a folder, through Ghostscript.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The argument vector that renders every page of a PDF to JPEG files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What Ghostscript says while it renders: its account of the pages, and its complaints.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Pictures handed over to the output folder page by page, as Ghostscript finishes them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A private folder that Ghostscript renders into, so that it writes only where nobody else can.
 #pragma once
 

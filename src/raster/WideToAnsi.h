@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The one conversion from wide to narrow text: arguments for Ghostscript.
 #pragma once
 

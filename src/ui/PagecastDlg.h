@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The main dialog of the interactive mode.
 #pragma once
 

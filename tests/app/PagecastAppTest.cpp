@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The built program, run as another program runs it.
 #include "RunProgram.h"
 #include "ScopedTempDir.h"

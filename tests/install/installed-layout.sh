@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The installed layout, staged with DESTDIR under a /usr prefix: the files where they belong, and
 # the staged program, in a folder its user cannot write, converting a PDF and a Word document.
 # Arguments: the build folder, the make_test_pdf program, the fixtures folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The job's checks and outcomes, with the real rasteriser. Office documents are exported by a
 // recorded Word server that writes a real PDF at save-as.
 #include "job/ConvertDocument.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The built program under a careless umask and among other users: what it makes is the user's
 // alone, the PDF never lands in a file already at its name, a temporary folder that is not wholly
 // the user's is passed over, and what killed runs left is cleared by the next run while what live

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The built program given a source that is no file: a pipe, a device or a folder fails at once,
 // 255 for an office document and 2 for a PDF, without any engine waiting on it; a link to a file
 // converts as the file does.

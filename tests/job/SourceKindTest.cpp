@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "job/SourceKind.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +37,6 @@ TEST(SourceKindTest, ExtensionStemAndKindFromThePathText) {
         EXPECT_EQ(StemOf(c.path), c.stem);
         EXPECT_EQ(KindOfExtension(ExtensionOf(c.path)), c.kind);
     }
-}
-
-TEST(SourceKindTest, OutputFolderGetsOneTrailingSeparator) {
-    EXPECT_EQ(NormaliseFolder(L"/pages"), L"/pages/");
-    EXPECT_EQ(NormaliseFolder(L"/pages/"), L"/pages/");
-    EXPECT_EQ(NormaliseFolder(L"/pages\\"), L"/pages\\/");
-    EXPECT_EQ(NormaliseFolder(L"/"), L"/");
-    EXPECT_EQ(NormaliseFolder(L""), L"");
 }
 
 } // namespace

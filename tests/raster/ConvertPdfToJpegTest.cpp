@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Rendering in the test's own process, then through the built program on names, documents and
 // folders that someone else controls.
 #include "raster/ConvertPdfToJpeg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What the user's environment and a hostile PDF may do to rendering, through the built program:
 // Ghostscript takes no configuration from the environment, and its time is bounded.
 #include "RunProgram.h"

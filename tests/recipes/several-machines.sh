@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The README's recipe for converting many documents on several machines, run for real: two sshd
 # of this script's own, each on a port of its own on 127.0.0.1 with host and client keys made
 # here, stand in for two machines with Pagecast installed (each its own home folder and cache of

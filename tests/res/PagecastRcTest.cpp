@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The program's resources as its resource script defines them.
 #include "platform/user/Resources.h"
+#include "platform/user/WindowStyles.h"
 #include "res/resource.h"
 
 #include <gtest/gtest.h>

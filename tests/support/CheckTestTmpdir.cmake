@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Fails when the tests left anything in their temporary folder: cmake -DTMPDIR=... -P this. The
 # program keeps a private folder per user there (user-UID), with its Temp folder in it
 # (user-UID/Pagecast); those may stay, empty.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The calling thread in a COM apartment for as long as the object lives, as a job keeps it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a test needs to know of a JPEG file: its size and its quantisation tables.
 #pragma once
 

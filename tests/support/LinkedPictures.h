@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Documents that link pictures from outside themselves (LocalWebServer gives an address to link
 // to).
 #pragma once

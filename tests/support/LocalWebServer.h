@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A web server on 127.0.0.1 for one test: it answers every request with the same picture and
 // remembers what was asked.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Makes the tests' home and an empty temporary folder: cmake -DHOME=... -DTMPDIR=... -P this.
 # What an earlier run left in the temporary folder goes, so that each run is judged on its own.
 file(REMOVE_RECURSE ${TMPDIR})

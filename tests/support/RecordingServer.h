@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // An automation server that records every call made on it, for checking an exporter's exact call
 // sequence, with failures and results that a test arranges.
 #pragma once

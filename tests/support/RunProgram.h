@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Runs a program as a child process and collects what it printed and its exit status.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A fresh folder for one test, removed with everything in it when the test ends; a folder that
 // cannot be removed fails the test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Small PDF documents made on the spot for tests, benchmarks and the example.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Office documents are zip packages: a copy of one with a text replaced in every part.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Writes a test PDF: make_test_pdf OUTPUT PAGES [WIDTH_POINTS HEIGHT_POINTS]
 #include "TestPdf.h"
 

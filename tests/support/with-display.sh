@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Runs a command under an X display of its own. Xvfb picks a free display number itself
 # (-displayfd), so that runs started side by side never race for the same one. Keys do not repeat
 # for a minute: a test's key press held long on a loaded machine types its letter once. The server

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Runs a program as on a kernel without Landlock and without user namespaces: the system calls
 // that make them fail as a kernel without them fails them.
 // Usage: without_confinement PROGRAM [ARGUMENT...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The main dialog in a real window: a test works it as a person would, and answers its message
 // boxes, file dialog and folder browser.
 #include "ui/PagecastDlg.h"
@@ -7,8 +8,10 @@
 #include "XInput.h"
 #include "app/WorkingFolders.h"
 #include "platform/framework/WinApp.h"
+#include "platform/user/DialogShownHook.h"
 #include "platform/user/UserPrompts.h"
 #include "platform/user/WinUser.h"
+#include "platform/user/WindowLayerLoader.h"
 
 #include <climits>
 #include <deque>

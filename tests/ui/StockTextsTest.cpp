@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The toolkit's own texts follow the system's language: the program, started under a locale, opens
 // its file chooser at a real click on the browse button, and the chooser's title is looked for.
 // Each locale runs as a test of its own, so under a display of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Real input on the test's X display, as a person gives it: pointer moves, clicks and key presses
 // through the X server's test extension (xdotool), and pictures of windows (ImageMagick's import).
 #pragma once

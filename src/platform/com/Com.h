@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Entering and leaving a COM apartment on the calling thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Creating automation objects by ProgID, from the servers that the machine has registered.
 #pragma once
 
@@ -8,8 +9,6 @@
 #include <functional>
 #include <string_view>
 
-inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
-inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
 inline constexpr DWORD CLSCTX_ALL = 0x17;
 
 // The class registered under a ProgID, matched without regard to case; REGDB_E_CLASSNOTREG or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The automation interface of an object: reference counting and calls by member number.
 #pragma once
 

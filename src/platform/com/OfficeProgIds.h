@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The ProgIDs of the office applications that the office servers' module serves.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // OLE Automation data: variants, automation strings, dispatch parameters and their error codes.
 #pragma once
 

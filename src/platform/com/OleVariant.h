@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The framework's variant: a VARIANT that clears itself.
 #pragma once
 
@@ -35,6 +36,4 @@ public:
     ~COleVariant() { VariantClear(this); }
     COleVariant(const COleVariant&) = delete;
     COleVariant& operator=(const COleVariant&) = delete;
-
-    void Clear() { VariantClear(this); }
 };

@@ -1,10 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/confine/ConfinementTrace.h"
 
 #include "platform/kernel/Trace.h"
 
 #include <cstring>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -16,11 +15,7 @@ bool ConfinementTraced() {
 void TraceConfinement(const char* text, bool traced) {
     if (!traced)
         return;
-    const iovec parts[] = {{const_cast<char*>("pagecast: "), 10},
-                           {const_cast<char*>(text), std::strlen(text)},
-                           {const_cast<char*>("\n"), 1}};
-    ssize_t ignored = ::writev(STDERR_FILENO, parts, 3);
-    (void)ignored;
+    WriteTraceLine(text, std::strlen(text));
 }
 
 } // namespace platform

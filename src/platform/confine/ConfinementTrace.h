@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // One line on standard error about which confinement is on, when PAGECAST_TRACE asks for it.
 #pragma once
 

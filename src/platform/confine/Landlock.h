@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Landlock rule sets through the kernel's system calls: once a thread has restricted itself, it
 // and everything it starts reach only the files that a rule allows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // No network for a process, whatever the kernel lacks: a seccomp filter that lets it make UNIX
 // sockets alone. It holds where user namespaces are refused (as in containers), and under them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A network of its own for a child process: a user and a network namespace in which the process
 // keeps its user and group and finds no network but an empty loopback. UNIX sockets in the file
 // system still connect it to us.

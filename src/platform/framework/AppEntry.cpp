@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The program's entry point belongs to the framework: it records the command line and runs the
 // application object, as the framework's own WinMain does.
 #include "platform/framework/WinApp.h"

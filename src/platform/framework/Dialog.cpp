@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/framework/Dialog.h"
 
 #include "platform/framework/WinApp.h"
 #include "platform/kernel/CommandLine.h"
 #include "platform/kernel/Utf8.h"
+#include "platform/user/DialogShownHook.h"
 #include "platform/user/Resources.h"
+#include "platform/user/WindowLayerLoader.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Windows and modal dialogs of the framework.
 #pragma once
 
@@ -20,7 +21,6 @@ public:
     CWnd() = default;
     explicit CWnd(HWND hWnd) : m_hWnd(hWnd) {}
 
-    HWND GetSafeHwnd() const { return m_hWnd; }
     // A window object for a control of this window, owned by this window; null when none.
     CWnd* GetDlgItem(int nID);
     void SetDlgItemText(int nID, LPCWSTR lpszString) { SetDlgItemTextW(m_hWnd, nID, lpszString); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Message maps: the framework's tables that route window messages and commands to members.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The framework's automation client: one driver per automation object, calls by DISPID.
 #pragma once
 

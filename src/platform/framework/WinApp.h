@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The application object of the framework and the framework's start-up services.
 #pragma once
 

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/ghostscript/GhostscriptChild.h"
 
-#include "platform/ghostscript/Confinement.h"
 #include "platform/ghostscript/GhostscriptEnvironment.h"
+#include "platform/kernel/InUseMark.h"
+#include "platform/kernel/TempPath.h"
 #include "platform/kernel/Trace.h"
+#include "platform/kernel/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <ghostscript/gserrors.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -50,8 +54,22 @@ private:
     int m_ends[2] = {-1, -1};
 };
 
+// Where scratch folders are made: the user's own temporary folder, ending in a separator; empty
+// when it cannot be had.
+std::string ScratchParent() {
+    wchar_t temp[4096];
+    const DWORD length = GetTempPathW(sizeof(temp) / sizeof(temp[0]), temp);
+    if (length == 0 || length >= sizeof(temp) / sizeof(temp[0]))
+        return {};
+    std::string parent = platform::ToUtf8(temp);
+    if (parent.back() != '/')
+        parent += '/';
+    return parent;
+}
+
 // A private folder for Ghostscript's scratch files (large pages are banded through them),
-// removed with whatever a killed Ghostscript left in it.
+// removed with whatever Ghostscript left in it, and marked in use meanwhile, so that the next run
+// clears it when this one is killed.
 class ScratchFolder {
 public:
     ScratchFolder() {
@@ -59,8 +77,10 @@ public:
         if (parent.empty())
             return;
         std::string pattern = parent + "gs-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return;
+        m_path = pattern;
+        m_inUse = std::make_unique<platform::InUseMark>(platform::FromUtf8(m_path));
     }
     ~ScratchFolder() {
         std::error_code ignored;
@@ -74,6 +94,7 @@ public:
 
 private:
     std::string m_path;
+    std::unique_ptr<platform::InUseMark> m_inUse;
 };
 
 // What the child's callbacks write to, and the caller's input callback.
@@ -129,9 +150,10 @@ void CloseAllBut(std::vector<int> keep) {
     ::close_range(from, ~0U, 0);
 }
 
-[[noreturn]] void RunChild(const std::function<int(const GhostscriptStdio&)>& work,
-                           const GhostscriptStdio& stdio, const std::string& scratch, pid_t parent,
-                           int output, int error, int result) {
+[[noreturn]] void
+RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& work,
+         const GhostscriptStdio& stdio, const std::string& scratch, pid_t parent, int output,
+         int error, int result) {
     // Ends with the program, however the program ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
@@ -140,7 +162,7 @@ void CloseAllBut(std::vector<int> keep) {
     IsolateGhostscriptEnvironment(scratch);
     ChildEnds ends{output, error, stdio};
     const GhostscriptStdio childStdio{&ChildInput, &ChildOutput, &ChildError, &ends};
-    const int code = work(childStdio);
+    const int code = work(childStdio, scratch);
     WriteAll(result, reinterpret_cast<const char*>(&code), sizeof(code));
     ::_exit(0);
 }
@@ -190,8 +212,9 @@ bool RelayUntilDone(Pipe& output, Pipe& error, const GhostscriptStdio& stdio,
 
 } // namespace
 
-int RunGhostscriptInChild(const std::function<int(const GhostscriptStdio& childStdio)>& work,
-                          const GhostscriptStdio& stdio, std::chrono::seconds limit) {
+int RunGhostscriptInChild(
+    const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
+    const GhostscriptStdio& stdio, std::chrono::seconds limit) {
     ScratchFolder scratch;
     Pipe output;
     Pipe error;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Ghostscript run in a child copy of the process, so that it can be stopped.
 //
 // Debian's Ghostscript never calls the polling callback of its API, and a thread cannot be
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace platform::ghostscript {
 
@@ -20,11 +22,13 @@ struct GhostscriptStdio {
 };
 
 // Runs `work` in a child process made by fork, with Ghostscript's environment isolated and its
-// scratch files in a private folder removed afterwards. `work` gets the callbacks to give
-// Ghostscript there; what they receive reaches `stdio` here, as it is written. Returns what
-// `work` returned, or a fatal Ghostscript error when the child did not finish: killed once
-// `limit` passed (zero for none), crashed, or not made.
-int RunGhostscriptInChild(const std::function<int(const GhostscriptStdio& childStdio)>& work,
-                          const GhostscriptStdio& stdio, std::chrono::seconds limit);
+// scratch files in a private folder (marked in use, and removed afterwards). `work` gets the
+// callbacks to give Ghostscript there and the scratch folder; what the callbacks receive reaches
+// `stdio` here, as it is written, on the calling thread. Returns what `work` returned, or a fatal
+// Ghostscript error when the child did not finish: killed once `limit` passed (zero for none),
+// crashed, or not made.
+int RunGhostscriptInChild(
+    const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
+    const GhostscriptStdio& stdio, std::chrono::seconds limit);
 
 } // namespace platform::ghostscript

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The environment Ghostscript runs in: nothing of the user's that would change what it does.
 #pragma once
 

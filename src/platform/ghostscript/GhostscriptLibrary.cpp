@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Ghostscript's library, loaded when the program first renders, as Windows loads a delay-loaded
 // DLL on its first call. Linked when the program starts, it and the some sixty libraries it needs
 // cost every run about 30 ms, office conversions without pictures and the dialog included. The
 // calls keep their names and meaning: a library that cannot be loaded fails them as an instance
 // that cannot be made fails them. The rendering itself runs in a child copy of the process
 // (GhostscriptChild.h), where the user's environment does not reach it and a time limit can end it.
+#include "platform/confine/ConfinementTrace.h"
 #include "platform/ghostscript/GhostscriptChild.h"
+#include "platform/ghostscript/GhostscriptConfinement.h"
 #include "platform/ghostscript/RenderTimeLimit.h"
+#include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
 
 #include <dlfcn.h>
@@ -105,8 +109,20 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
     const GhostscriptCalls* calls = Calls();
     if (calls == nullptr)
         return gs_error_Fatal;
+    // The document is hostile until proven otherwise: once the process has locked its engines
+    // down, what it could make Ghostscript do stays within its own PDF and the folders the child
+    // renders and scratches into. The program's own thread, here, stays free.
+    const bool lockedDown = platform::EnginesLockedDown();
+    if (!lockedDown)
+        platform::TraceConfinement("Ghostscript not confined: the process goes on after this job");
+    platform::ghostscript::GhostscriptReach reach =
+        platform::ghostscript::ReachOfArguments(argc, argv);
     return platform::ghostscript::RunGhostscriptInChild(
-        [&](const GhostscriptStdio& child) {
+        [&](const GhostscriptStdio& child, const std::string& scratch) {
+            if (lockedDown) {
+                reach.scratchFolder = scratch;
+                platform::ghostscript::ConfineThisThreadTo(reach);
+            }
             calls->setStdio(instance, child.input, child.output, child.error, child.handle);
             const int code = calls->initWithArgs(instance, argc, argv);
             // Closes the device, so that the last picture is whole before the child ends.

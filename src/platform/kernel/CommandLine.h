@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The process's command line, kept and split by the Windows rules.
 #pragma once
 

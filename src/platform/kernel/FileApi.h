@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Files and folders: the kernel's file functions that the program calls.
 #pragma once
 

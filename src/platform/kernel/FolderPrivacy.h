@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Whether a folder is its user's alone: what Windows' per-user folders are by their security.
 #pragma once
 

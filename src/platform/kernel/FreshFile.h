@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A file written whole under a fresh name and then renamed into place.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a run keeps in a shared temporary folder is marked as in use, so that what killed runs
 // left there can be told from what live runs use, and cleared.
 #pragma once

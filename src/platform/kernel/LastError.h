@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The calling thread's last-error code, as the file functions of the platform report it.
 #pragma once
 

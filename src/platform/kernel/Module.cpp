@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/kernel/Module.h"
 
 #include "platform/kernel/ErrnoToLastError.h"
@@ -24,6 +25,15 @@ bool ExecutablePath(std::string& path) {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::vector<std::string> ProgramFileCandidates(const std::string& name,
+                                               const std::string& installedFolder) {
+    std::string executable;
+    if (!ExecutablePath(executable))
+        return {};
+    const std::string folder = executable.substr(0, executable.rfind('/') + 1);
+    return {folder + name, folder + "../" + installedFolder + "/" + name};
 }
 
 } // namespace platform

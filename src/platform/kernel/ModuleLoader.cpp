@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/kernel/ModuleLoader.h"
 
 #include "platform/kernel/Module.h"
@@ -5,19 +6,18 @@
 
 #include <dlfcn.h>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 void* LoadModuleEntry(const char* moduleName, const char* entryName) {
-    std::string executable;
-    if (!ExecutablePath(executable)) {
+    const std::vector<std::string> candidates = ProgramFileCandidates(moduleName, "lib/pagecast");
+    if (candidates.empty()) {
         Trace("module %s cannot be loaded: the program's own path is unknown", moduleName);
         return nullptr;
     }
-    const std::string folder = executable.substr(0, executable.rfind('/') + 1);
     std::string failures;
-    for (const std::string& candidate :
-         {folder + moduleName, folder + "../lib/pagecast/" + moduleName}) {
+    for (const std::string& candidate : candidates) {
         if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             void* entry = ::dlsym(module, entryName);
             if (entry == nullptr)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Modules of the program that are loaded when first needed, as Windows loads a DLL.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The character that separates folders in a path on this platform.
 #pragma once
 

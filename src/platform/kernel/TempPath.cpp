@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/kernel/TempPath.h"
 
 #include "platform/kernel/FolderPrivacy.h"
@@ -15,15 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string SystemTempFolder() {
-    const char* fromEnvironment = std::getenv("TMPDIR");
-    std::string folder =
-        fromEnvironment != nullptr && *fromEnvironment == '/' ? fromEnvironment : "/tmp";
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
 
 // A private folder made earlier in place of the usual one, found again so that runs keep
 // sharing one (and clearing what dead ones left in it); else a new one.
@@ -48,7 +40,7 @@ std::string StandIn(const std::string& system, const std::string& usual) {
 }
 
 std::string UserTempFolder() {
-    const std::string system = SystemTempFolder();
+    const std::string system = platform::SystemTempFolder();
     const std::string usual = system + "/user-" + std::to_string(::geteuid());
     if (::mkdir(usual.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
@@ -80,3 +72,19 @@ DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer) {
     std::wmemcpy(buffer, path.c_str(), path.size() + 1);
     return static_cast<DWORD>(path.size());
 }
+
+namespace platform {
+
+const std::string& SystemTempFolder() {
+    static const std::string folder = [] {
+        const char* fromEnvironment = std::getenv("TMPDIR");
+        std::string found =
+            fromEnvironment != nullptr && *fromEnvironment == '/' ? fromEnvironment : "/tmp";
+        while (found.size() > 1 && found.back() == '/')
+            found.pop_back();
+        return found;
+    }();
+    return folder;
+}
+
+} // namespace platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a process that is told to end (SIGTERM, SIGINT) tidies up first.
 //
 // Windows ends a console program's work through its control handler; here the two signals are

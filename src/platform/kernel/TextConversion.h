@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Conversion between wide text and the narrow encodings of the platform.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/kernel/Trace.h"
 
 #include "platform/kernel/Utf8.h"
@@ -7,24 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
-// The whole line in one write, so that lines of threads or processes sharing the stream never
-// interleave.
-void WriteLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    const std::string line = "pagecast: " + text + "\n";
+void WriteLine(const std::string& text) {
+    std::size_t length = text.size();
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+        --length;
     std::fflush(stderr);
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-        if (n <= 0)
-            return;
-        written += static_cast<std::size_t>(n);
-    }
+    platform::WriteTraceLine(text.data(), length);
 }
 
 } // namespace
@@ -37,6 +31,30 @@ bool TraceEnabled() {
         return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
     }();
     return enabled;
+}
+
+void WriteTraceLine(const char* text, std::size_t length) {
+    const char prefix[] = "pagecast: ";
+    iovec parts[] = {{const_cast<char*>(prefix), sizeof(prefix) - 1},
+                     {const_cast<char*>(text), length},
+                     {const_cast<char*>("\n"), 1}};
+    iovec* next = parts;
+    int left = 3;
+    while (left > 0) {
+        ssize_t written = ::writev(STDERR_FILENO, next, left);
+        if (written <= 0)
+            return;
+        // A short write goes on where it stopped; lines of a few hundred bytes never split.
+        while (left > 0 && static_cast<std::size_t>(written) >= next->iov_len) {
+            written -= static_cast<ssize_t>(next->iov_len);
+            ++next;
+            --left;
+        }
+        if (left > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + written;
+            next->iov_len -= static_cast<std::size_t>(written);
+        }
+    }
 }
 
 void Trace(const char* format, ...) {
@@ -52,7 +70,7 @@ void Trace(const char* format, ...) {
     if (length > 0)
         std::vsnprintf(text.data(), text.size() + 1, format, arguments);
     va_end(arguments);
-    WriteLine(std::move(text));
+    WriteLine(text);
 }
 
 } // namespace platform

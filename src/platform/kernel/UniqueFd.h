@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Owns one file descriptor, closed on every path out of its scope.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Lossless conversion between wide text and the bytes of a file name, used inside the platform.
 //
 // File names on this platform are bytes, usually UTF-8. Bytes that are not valid UTF-8 are carried

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The C runtime's stream opening by a wide path.
 #pragma once
 

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/kernel/WinBase.h"
 
 #include "platform/kernel/ErrnoToLastError.h"
+#include "platform/kernel/FileCopy.h"
 #include "platform/kernel/FreshFile.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/kernel/Utf8.h"
@@ -20,27 +22,6 @@ BOOL Fail(int error) {
     return FALSE;
 }
 
-bool CopyBytes(int from, int to) {
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof(buffer));
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno != EINTR)
-                return false;
-            if (put > 0)
-                done += put;
-        }
-    }
-}
-
 // A move to another file system: the copy is made under a new, exclusive name beside the
 // destination and renamed over it, so that nothing already at the destination is written to.
 int CopyIntoPlace(const std::string& from, const std::string& to) {
@@ -49,7 +30,8 @@ int CopyIntoPlace(const std::string& from, const std::string& to) {
     if (source.get() < 0 || ::fstat(source.get(), &st) != 0)
         return errno;
     const int error = platform::WriteFreshFile(to, [&](int copy) {
-        return ::fchmod(copy, st.st_mode & 0777) == 0 && CopyBytes(source.get(), copy);
+        return ::fchmod(copy, st.st_mode & 0777) == 0 &&
+               platform::CopyFileContent(source.get(), copy);
     });
     if (error == 0)
         ::unlink(from.c_str());

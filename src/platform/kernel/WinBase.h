@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Files beyond FileApi.h: moving a file into place, symbolic links, the current folder.
 #pragma once
 

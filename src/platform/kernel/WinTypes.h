@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The basic Windows types and constants that the program's code is written against.
 #pragma once
 

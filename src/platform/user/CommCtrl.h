@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The common controls. Nothing needs registering here: the toolkit has its controls built in.
 #pragma once
 

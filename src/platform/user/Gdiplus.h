@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // GDI+ start and stop. The program draws nothing through it, so here they succeed and do nothing.
 #pragma once
 

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/user/ResourceScript.h"
 
 #include "platform/kernel/Utf8.h"
+#include "platform/user/WindowStyles.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The program's resources: its resource script and the files the script names, built into the
 // program as a resource compiler would link them in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The shell's folder browser and its allocator.
 #pragma once
 
@@ -8,7 +9,6 @@ inline constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
 struct ITEMIDLIST;
 using PIDLIST_ABSOLUTE = ITEMIDLIST*;
 using PCIDLIST_ABSOLUTE = const ITEMIDLIST*;
-using LPITEMIDLIST = ITEMIDLIST*;
 using BFFCALLBACK = int (*)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
 
 struct BROWSEINFOW {

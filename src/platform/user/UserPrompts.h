@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a person answers: message boxes, the file dialog and the folder browser. The framework
 // shows the toolkit's own dialogs; a test puts its own answers in their place.
 #pragma once
@@ -23,6 +24,8 @@ public:
 
 // Puts the prompts in place of the toolkit's dialogs until called again with null.
 void SetUserPrompts(UserPrompts* prompts);
+// The answers a test put in place, else the toolkit's own dialogs; null without a display.
+UserPrompts* CurrentPrompts();
 
 // The file dialog and the folder browser go through these, to the prompts a test put in place or
 // to the toolkit's own.

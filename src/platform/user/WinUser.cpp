@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/user/WinUser.h"
 
-#include "platform/kernel/ModuleLoader.h"
 #include "platform/user/Icon.h"
 #include "platform/user/Resources.h"
 #include "platform/user/UserPrompts.h"
+#include "platform/user/WindowLayerLoader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,22 +14,8 @@
 
 namespace {
 
-constexpr const char* kWindowModule = "pagecast-window.so";
-constexpr const char* kWindowModuleEntry = "PagecastWindowLayer";
-
-platform::UserPrompts* g_prompts = nullptr;
-void (*g_shownHook)(HWND, void*) = nullptr;
-void* g_shownContext = nullptr;
-
 platform::WindowLayer* Layer() {
     return platform::GetWindowLayer();
-}
-
-// The answers a test put in place, else the toolkit's own dialogs; null without a display.
-platform::UserPrompts* Prompts() {
-    if (g_prompts != nullptr)
-        return g_prompts;
-    return Layer();
 }
 
 std::string_view IconFile(HICON icon) {
@@ -39,43 +26,6 @@ std::string_view IconFile(HICON icon) {
 }
 
 } // namespace
-
-namespace platform {
-
-WindowLayer* GetWindowLayer(std::string* reason) {
-    static std::string failure;
-    static WindowLayer* const layer = []() -> WindowLayer* {
-        using Entry = WindowLayer* (*)();
-        auto entry = reinterpret_cast<Entry>(LoadModuleEntry(kWindowModule, kWindowModuleEntry));
-        if (entry == nullptr) {
-            failure = "the window module cannot be loaded";
-            return nullptr;
-        }
-        WindowLayer* loaded = entry();
-        return loaded != nullptr && loaded->Start(failure) ? loaded : nullptr;
-    }();
-    if (reason != nullptr)
-        *reason = failure;
-    return layer;
-}
-
-void SetUserPrompts(UserPrompts* prompts) {
-    g_prompts = prompts;
-}
-
-void SetDialogShownHook(void (*action)(HWND, void*), void* context) {
-    g_shownHook = action;
-    g_shownContext = context;
-}
-
-void RunDialogShownHook(HWND dialog) {
-    auto* action = g_shownHook;
-    g_shownHook = nullptr;
-    if (action != nullptr)
-        action(dialog, g_shownContext);
-}
-
-} // namespace platform
 
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
     return hDlg != nullptr && Layer() != nullptr ? Layer()->GetDlgItem(hDlg, nIDDlgItem) : nullptr;
@@ -166,7 +116,9 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     const std::wstring text = lpText != nullptr ? lpText : L"";
     const std::wstring caption = lpCaption != nullptr ? lpCaption : L"Error";
-    return Prompts() != nullptr ? Prompts()->MessageBox(hWnd, text, caption, uType) : 0;
+    return platform::CurrentPrompts() != nullptr
+               ? platform::CurrentPrompts()->MessageBox(hWnd, text, caption, uType)
+               : 0;
 }
 
 BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
@@ -199,16 +151,3 @@ BOOL DrawIcon(HDC hDC, int x, int y, HICON hIcon) {
     Layer()->DrawIcon(hDC, x, y, IconFile(hIcon));
     return TRUE;
 }
-
-namespace platform {
-
-bool ChooseFileThroughPrompts(HWND owner, const std::wstring& filter, DWORD flags,
-                              std::wstring& path) {
-    return Prompts() != nullptr && Prompts()->ChooseFile(owner, filter, flags, path);
-}
-
-bool ChooseFolderThroughPrompts(HWND owner, const std::wstring& title, std::wstring& path) {
-    return Prompts() != nullptr && Prompts()->ChooseFolder(owner, title, path);
-}
-
-} // namespace platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Windows, controls, messages and message boxes, as the program calls them.
 #pragma once
 
@@ -41,14 +42,3 @@ BOOL IsIconic(HWND hWnd);
 int GetSystemMetrics(int nIndex);
 BOOL GetClientRect(HWND hWnd, RECT* lpRect);
 BOOL DrawIcon(HDC hDC, int x, int y, HICON hIcon);
-
-namespace platform {
-
-// The window layer, loaded and started on first use; null, with the reason, when there is none.
-WindowLayer* GetWindowLayer(std::string* reason = nullptr);
-// Runs the action once, from the event loop, when the next dialog has been shown: for tests that
-// work a dialog as a person would.
-void SetDialogShownHook(void (*action)(HWND dialog, void* context), void* context);
-void RunDialogShownHook(HWND dialog);
-
-} // namespace platform

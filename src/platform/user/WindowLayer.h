@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The interface between the framework and its window layer, a module on wxWidgets that is loaded
 // when the first window is needed, so that a program that shows none never loads the toolkit.
 // Only plain data and abstract classes cross it.

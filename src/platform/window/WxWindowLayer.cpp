@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The window layer on wxWidgets (GTK 3): dialogs built from their templates, their controls, the
 // toolkit's message box, file dialog and folder browser.
 #include "platform/user/WinUser.h"
 #include "platform/user/WindowLayer.h"
+#include "platform/user/WindowStyles.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -186,7 +188,8 @@ wxIconBundle IconsFrom(std::string_view file) {
 // language, as Windows shows its own buttons in the language of the system.
 void UseSystemLanguage() {
     wxUILocale::UseDefault();
-    // Numbers are read and written the same way in both modes: only the texts follow the locale.
+    // Numbers are read and written the same way in both modes: only the texts follow the
+    // locale.
     std::setlocale(LC_NUMERIC, "C");
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);
@@ -291,8 +294,8 @@ public:
         }
     }
 
-    // Esc and Enter reach the dialog as the dialog manager sends them: the cancel command, and a
-    // press of the default button.
+    // Esc and Enter reach the dialog as the dialog manager sends them: the cancel command, and
+    // a press of the default button.
     void Key(HWND window, UINT virtualKey) override {
         TemplateDialog* dialog = DialogOf(window);
         if (dialog == nullptr)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Draws the application icon, a page turning into a picture, and writes it as a Windows icon file
 // with twelve images: 16, 24, 32 and 48 pixels square at 4, 8 and 32 bits per pixel, each stored
 // as a device-independent bitmap with its AND mask.

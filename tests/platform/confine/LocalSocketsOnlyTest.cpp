@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A process under the socket filter makes UNIX sockets and no other, and no io_uring.
 #include "platform/confine/LocalSocketsOnly.h"
 

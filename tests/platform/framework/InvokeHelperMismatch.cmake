@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Compiles one case of InvokeHelperMismatch.cpp that must not compile, and checks that the
 # compiler refused it for its mismatch, not for another mistake (a typo would fail it too):
 # cmake -DBUILD=<build folder> -DCASE=<1..4> -P this.

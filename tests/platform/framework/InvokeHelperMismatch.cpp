@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Compiled by the tests: every case but 0 must be refused by the compiler, because the C++
 // arguments do not match the type bytes of the call.
 #include "platform/framework/OleDispatchDriver.h"

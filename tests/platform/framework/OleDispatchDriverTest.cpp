@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/framework/OleDispatchDriver.h"
 #include "platform/com/OleVariant.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What the program says on standard error: one line per event with PAGECAST_TRACE=1, nothing of
 // its own without it. Each failure is caused for real: a module that is not there, a document
 // LibreOffice refuses, a LibreOffice hidden or replaced in a mount namespace of the run's own, a

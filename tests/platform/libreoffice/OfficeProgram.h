@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Running the built program on office documents through real LibreOffice, in a folder of the
 // test's own, and watching the LibreOffice processes it starts.
 #pragma once

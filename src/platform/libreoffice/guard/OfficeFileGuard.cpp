@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Preloaded into LibreOffice where the kernel offers no Landlock: the C library's calls that
 // open a file by name, beneath every content provider and import filter of LibreOffice, open only
 // what LibreOffice's Landlock rules would let it open. Whatever a document names (a linked

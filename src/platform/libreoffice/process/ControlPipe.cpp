@@ -1,12 +1,78 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/process/ControlPipe.h"
 
+#include "platform/libreoffice/process/WaitTimes.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::office {
+namespace {
+
+std::string PipePrefix() {
+    return "OSL_PIPE_" + std::to_string(::geteuid()) + "_";
+}
+
+bool IsOurSocket(const std::string& path, struct stat* st) {
+    return ::lstat(path.c_str(), st) == 0 && S_ISSOCK(st->st_mode) && st->st_uid == ::geteuid();
+}
+
+bool NobodyListens(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool refused =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 &&
+        errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
+} // namespace
+
+std::string ControlPipePath(const std::string& pipeName) {
+    return std::string(kControlPipeFolder) + "/" + PipePrefix() + pipeName;
+}
+
+void RemoveControlPipe(const std::string& path) {
+    struct stat st;
+    if (IsOurSocket(path, &st))
+        ::unlink(path.c_str());
+}
+
+void ClearDeadControlPipes() {
+    // Ours by name: our own pipes, and the single-instance pipe of each LibreOffice profile.
+    const std::string ours[] = {PipePrefix() + "pagecast-", PipePrefix() + "SingleOfficeIPC_"};
+    DIR* folder = ::opendir(kControlPipeFolder);
+    if (folder == nullptr)
+        return;
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(ours[0], 0) != 0 && name.rfind(ours[1], 0) != 0)
+            continue;
+        const std::string path = std::string(kControlPipeFolder) + "/" + name;
+        struct stat st;
+        if (!IsOurSocket(path, &st) ||
+            now - std::chrono::system_clock::from_time_t(st.st_ctime) < DeadPipeAge())
+            continue;
+        if (NobodyListens(path))
+            ::unlink(path.c_str());
+    }
+    ::closedir(folder);
+}
 
 std::string WhyControlPipeNotPrivate(const std::string& path) {
     struct stat st;

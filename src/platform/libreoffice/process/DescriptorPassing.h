@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A fixed-size record sent over a local stream socket with a file descriptor beside it.
 // Async-signal-safe, for the keeper's use after fork.
 #pragma once

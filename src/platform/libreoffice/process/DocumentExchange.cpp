@@ -1,12 +1,12 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/process/DocumentExchange.h"
 
-#include "platform/kernel/FreshFile.h"
+#include "platform/kernel/FileCopy.h"
 #include "platform/kernel/UniqueFd.h"
-#include "platform/libreoffice/process/PrivateFolder.h"
+#include "platform/libreoffice/process/EmptyFolder.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,33 +18,15 @@ std::string NameOf(const std::string& path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-bool CopyContent(int from, int to) {
-    struct stat st;
-    if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    for (off_t left = st.st_size; left > 0;) {
-        const ssize_t sent = ::sendfile(to, from, nullptr, static_cast<size_t>(left));
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        left -= sent;
-    }
-    return true;
-}
-
 } // namespace
 
-DocumentExchange::DocumentExchange(const std::string& folder)
-    : m_incoming(folder + "/in"), m_outgoing(folder + "/out") {
+DocumentExchange::DocumentExchange(const std::string& folder) : m_incoming(folder + "/in") {
     ::mkdir(folder.c_str(), 0700);
     MakeEmptyFolder(m_incoming);
-    MakeEmptyFolder(m_outgoing);
 }
 
 DocumentExchange::~DocumentExchange() {
     MakeEmptyFolder(m_incoming);
-    MakeEmptyFolder(m_outgoing);
 }
 
 std::string DocumentExchange::PlaceFor(const std::string& folder, const std::string& path) {
@@ -66,27 +48,11 @@ std::string DocumentExchange::Import(const std::string& path) {
     const platform::UniqueFd from(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     const platform::UniqueFd to(
         ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (from.get() < 0 || to.get() < 0 || !CopyContent(from.get(), to.get()))
+    struct stat st;
+    if (from.get() < 0 || to.get() < 0 || ::fstat(from.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !platform::CopyFileContent(from.get(), to.get()))
         return {};
     return copy;
-}
-
-std::string DocumentExchange::OutgoingFor(const std::string& path) {
-    return PlaceFor(m_outgoing, path);
-}
-
-bool DocumentExchange::Deliver(const std::string& written, const std::string& path) {
-    // A rename replaces a symbolic link at the path instead of writing through it.
-    if (::rename(written.c_str(), path.c_str()) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
-    const platform::UniqueFd from(::open(written.c_str(), O_RDONLY | O_CLOEXEC));
-    const bool copied = from.get() >= 0 && platform::WriteFreshFile(path, [&from](int to) {
-                                               return CopyContent(from.get(), to);
-                                           }) == 0;
-    ::unlink(written.c_str());
-    return copied;
 }
 
 } // namespace platform::office

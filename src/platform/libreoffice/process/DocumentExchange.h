@@ -1,6 +1,7 @@
-// Documents in and out of a LibreOffice that can reach no file of the user's: it loads a copy
-// of the source made in a folder of its profile and writes the PDF there, and we move the PDF to
-// where it belongs. Links relative to the document then find nothing beside it either.
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Documents into a LibreOffice that can reach no file of the user's: it loads a copy of the
+// source made in a folder of its profile. Links relative to the document then find nothing
+// beside it either.
 #pragma once
 
 #include <string>
@@ -9,10 +10,10 @@ namespace platform::office {
 
 class DocumentExchange {
 public:
-    // Makes the folder with one folder for documents going in and one for those coming out, all
-    // emptied of what a killed LibreOffice left.
+    // Makes the folder with one folder for documents going in, emptied of what a killed
+    // LibreOffice left.
     explicit DocumentExchange(const std::string& folder);
-    // Removes what went in and what did not come out.
+    // Removes what went in.
     ~DocumentExchange();
     DocumentExchange(const DocumentExchange&) = delete;
     DocumentExchange& operator=(const DocumentExchange&) = delete;
@@ -20,18 +21,12 @@ public:
     // A copy of the file, under its own name, for LibreOffice to load; empty when the file is not
     // a regular file or cannot be copied.
     std::string Import(const std::string& path);
-    // Where LibreOffice writes the file that is to go to the path: a fresh place, same name.
-    std::string OutgoingFor(const std::string& path);
-    // Moves what LibreOffice wrote to its path, replacing what is there without following a
-    // symbolic link; false when it cannot.
-    bool Deliver(const std::string& written, const std::string& path);
 
 private:
     // The file's name in the folder, or in a new folder within it when that name is taken.
     std::string PlaceFor(const std::string& folder, const std::string& path);
 
     std::string m_incoming;
-    std::string m_outgoing;
     int m_places = 0;
 };
 

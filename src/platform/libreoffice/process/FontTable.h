@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The font table of our own LibreOffice: a fontconfig file that binds the office fonts documents
-// name to the faces installed here, given to LibreOffice alone through its environment.
+// name to the faces installed here, given to LibreOffice alone through its environment
+// (OfficeEnvironment.h).
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace platform::office {
 
@@ -12,9 +13,5 @@ inline constexpr const char* kFontTableName = "fonts.conf";
 
 // The table's path; empty when it is in neither place.
 std::string FontTablePath();
-
-// Our environment as "NAME=value" entries, with FONTCONFIG_FILE naming the table when there is
-// one (replacing any of the caller's), for the LibreOffice process.
-std::vector<std::string> OfficeEnvironment();
 
 } // namespace platform::office

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What the owner of a LibreOffice and its keeper (see OfficeKeeper) tell each other, and what the
 // keeper of a kept LibreOffice tells the conversion that adopts it. Plain records of fixed size,
 // sent whole over a local stream socket; a descriptor travels beside some of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Finding a persistent profile whose LibreOffice waits idle, kept for the next conversion, and
 // adopting that LibreOffice from its keeper.
 #pragma once

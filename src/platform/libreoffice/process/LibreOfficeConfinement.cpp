@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/process/LibreOfficeConfinement.h"
 
 #include "platform/confine/ConfinementTrace.h"
 #include "platform/confine/LocalSocketsOnly.h"
 #include "platform/kernel/Module.h"
+#include "platform/libreoffice/process/ControlPipe.h"
+#include "platform/libreoffice/process/EmptyFolder.h"
 #include "platform/libreoffice/process/FontTable.h"
-#include "platform/libreoffice/process/PrivateFolder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -47,19 +49,11 @@ constexpr const char* kDevices[] = {"/dev/null", "/dev/zero", "/dev/random", "/d
 // Run: LibreOffice's programs, and the dynamic loader that the kernel runs for them.
 constexpr const char* kExecutable[] = {PAGECAST_LIBREOFFICE_PROGRAM_DIR,
                                        "/lib64/ld-linux-x86-64.so.2", "/lib/ld-linux-aarch64.so.1"};
-// The UNO pipe is a socket that LibreOffice makes here.
-constexpr const char* kPipeFolder = "/tmp";
-
 constexpr const char* kFileGuard = "pagecast-office-files.so";
 
 // The file guard, beside the program or where an installed program keeps its modules.
 std::string OfficeFileGuardPath() {
-    std::string executable;
-    if (!ExecutablePath(executable))
-        return {};
-    const std::string folder = executable.substr(0, executable.rfind('/') + 1);
-    for (const std::string& candidate :
-         {folder + kFileGuard, folder + "../lib/pagecast/" + kFileGuard}) {
+    for (const std::string& candidate : ProgramFileCandidates(kFileGuard, "lib/pagecast")) {
         if (::access(candidate.c_str(), R_OK) == 0)
             return candidate;
     }
@@ -97,7 +91,7 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
         m_files.AllowDevice(device);
         m_writable += device + std::string("\n");
     }
-    m_files.AllowSockets(kPipeFolder);
+    m_files.AllowSockets(kControlPipeFolder);
     m_files.AllowWrite(profileFolder);
     m_writable += profileFolder + "\n";
     // Without Landlock, the same rules hold in the C library of LibreOffice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a LibreOffice process of ours may reach: no network, and through Landlock only its
 // installation, fonts and system configuration to read and its own profile to write. Documents
 // reach it through its profile (see DocumentExchange).

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/process/LibreOfficeProcess.h"
 
 #include "platform/kernel/Trace.h"
-#include "platform/libreoffice/process/FontTable.h"
-#include "platform/libreoffice/process/Leftovers.h"
+#include "platform/libreoffice/process/ControlPipe.h"
+#include "platform/libreoffice/process/OfficeEnvironment.h"
 #include "platform/libreoffice/process/OfficeKeeper.h"
 #include "platform/libreoffice/process/OfficeLimits.h"
 #include "platform/libreoffice/process/ProfileSlot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // One soffice.bin process of our own, listening for a UNO connection on a private pipe, under a
 // keeper process of ours (see OfficeKeeper).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Keeping a LibreOffice for the next document: how long it waits idle, and how many documents it
 // serves.
 #pragma once

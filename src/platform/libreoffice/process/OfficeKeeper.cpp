@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/process/OfficeKeeper.h"
 
 #include "platform/libreoffice/process/DescriptorPassing.h"
+#include "platform/libreoffice/process/InstancePipe.h"
 #include "platform/libreoffice/process/ProfileSlot.h"
 
 #include <cerrno>
@@ -141,17 +143,9 @@ void EndIdle(Keeping& keeping) {
     EndWithin(keeping, keeping.grace);
 }
 
-// Only async-signal-safe calls: the program may have had other threads when it forked.
-[[noreturn]] void RunKeeper(int control, int keptFd, const OfficeLaunch& launch,
-                            const char* pipePath) {
-    ::setsid();
-    // The program blocks the termination signals in every thread; neither the keeper nor
-    // LibreOffice does.
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    // LibreOffice first: it may need descriptors of the program's (its confinement's rules, the
-    // standard error that traces go to) before it sheds them itself.
+// LibreOffice first: it may need descriptors of the program's (its confinement's rules, the
+// standard error that traces go to) before it sheds them itself.
+pid_t StartOffice(const OfficeLaunch& launch) {
     const pid_t self = ::getpid();
     const pid_t office = ::fork();
     if (office < 0)
@@ -160,7 +154,12 @@ void EndIdle(Keeping& keeping) {
         launch.exec(self, launch.context);
         ::_exit(127);
     }
-    // Nothing of the program's stays open here: its output would be held open after it ended.
+    return office;
+}
+
+// Nothing of the program's stays open here: its output would be held open after it ended. The
+// control connection and the profile's lock move to their fixed numbers.
+void ShedProgramDescriptors(int control, int keptFd, pid_t office) {
     const int null = ::open("/dev/null", O_RDWR);
     const int controlCopy = ::fcntl(control, F_DUPFD, 16);
     const int keptCopy = keptFd >= 0 ? ::fcntl(keptFd, F_DUPFD, 16) : -1;
@@ -176,24 +175,82 @@ void EndIdle(Keeping& keeping) {
         ::dup2(keptCopy, kKeptFd);
     ::syscall(SYS_close_range, static_cast<unsigned>(keptCopy >= 0 ? kKeptFd + 1 : kKeptFd), ~0U,
               0U);
+}
+
+// LibreOffice has ended: its pipes go, its owner is told how it ended (an adopter cannot wait
+// for it), and the keeper ends the same way.
+[[noreturn]] void EndWithOffice(Keeping& keeping, int status, const char* pipePath,
+                                std::time_t started) {
+    StopListening(keeping);
+    RemoveOurSocket(pipePath);
+    // Ended by a signal (its idle time, a time limit, a doubt), LibreOffice leaves its
+    // single-instance pipe behind.
+    RemoveDeadInstancePipesSince(started);
+    const std::int32_t told = status;
+    for (const int owner : {keeping.control, keeping.gone}) {
+        if (owner >= 0)
+            ::send(owner, &told, sizeof told, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    EndAs(status);
+}
+
+// Milliseconds until the next deadline, -1 for none; without a pidfd LibreOffice's end is only
+// seen by polling.
+long long UntilNextDeadline(const Keeping& keeping, long long now, bool seesOfficeEnd) {
+    long long timeout = -1;
+    for (const long long at : {keeping.idleUntil, keeping.killAt}) {
+        if (at >= 0 && (timeout < 0 || at - now < timeout))
+            timeout = at - now;
+    }
+    if (!seesOfficeEnd)
+        timeout = timeout < 0 || timeout > kPollMilliseconds ? kPollMilliseconds : timeout;
+    return timeout;
+}
+
+// Waits for LibreOffice's end, an order, an adopter or the next deadline, and takes an order or
+// an adopter that came.
+void WaitForEvent(Keeping& keeping, int pidfd, long long timeout) {
+    pollfd watched[3];
+    nfds_t count = 0;
+    if (pidfd >= 0)
+        watched[count++] = {pidfd, POLLIN, 0};
+    const nfds_t controlIndex = count;
+    if (keeping.control >= 0)
+        watched[count++] = {keeping.control, POLLIN, 0};
+    const nfds_t listenerIndex = count;
+    if (keeping.listener >= 0)
+        watched[count++] = {keeping.listener, POLLIN, 0};
+    if (::poll(watched, count, static_cast<int>(timeout)) <= 0)
+        return;
+    if (keeping.control >= 0 && watched[controlIndex].revents != 0)
+        TakeOrder(keeping);
+    else if (keeping.listener >= 0 && watched[listenerIndex].revents != 0)
+        TakeAdopter(keeping);
+}
+
+// Only async-signal-safe calls: the program may have had other threads when it forked.
+[[noreturn]] void RunKeeper(int control, int keptFd, const OfficeLaunch& launch,
+                            const char* pipePath) {
+    ::setsid();
+    // The program blocks the termination signals in every thread; neither the keeper nor
+    // LibreOffice does.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::time_t started = now.tv_sec;
+    const pid_t office = StartOffice(launch);
+    ShedProgramDescriptors(control, keptFd, office);
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, office, 0U));
     Keeping keeping;
     keeping.office = office;
-    keeping.lock = keptCopy >= 0 ? kKeptFd : -1;
+    keeping.lock = keptFd >= 0 ? kKeptFd : -1;
     for (;;) {
         int status = 0;
         const pid_t reaped = ::waitpid(office, &status, WNOHANG);
-        if (reaped == office) {
-            StopListening(keeping);
-            RemoveOurSocket(pipePath);
-            // An adopter cannot wait for us: it is told.
-            const std::int32_t told = status;
-            for (const int owner : {keeping.control, keeping.gone}) {
-                if (owner >= 0)
-                    ::send(owner, &told, sizeof told, MSG_NOSIGNAL | MSG_DONTWAIT);
-            }
-            EndAs(status);
-        }
+        if (reaped == office)
+            EndWithOffice(keeping, status, pipePath, started);
         if (reaped < 0 && errno != EINTR)
             ::_exit(127);
         const long long now = NowMilliseconds();
@@ -206,29 +263,7 @@ void EndIdle(Keeping& keeping) {
             keeping.killAt = -1;
             continue;
         }
-        long long timeout = -1;
-        for (const long long at : {keeping.idleUntil, keeping.killAt}) {
-            if (at >= 0 && (timeout < 0 || at - now < timeout))
-                timeout = at - now;
-        }
-        if (pidfd < 0)
-            timeout = timeout < 0 || timeout > kPollMilliseconds ? kPollMilliseconds : timeout;
-        pollfd watched[3];
-        nfds_t count = 0;
-        if (pidfd >= 0)
-            watched[count++] = {pidfd, POLLIN, 0};
-        const nfds_t controlIndex = count;
-        if (keeping.control >= 0)
-            watched[count++] = {keeping.control, POLLIN, 0};
-        const nfds_t listenerIndex = count;
-        if (keeping.listener >= 0)
-            watched[count++] = {keeping.listener, POLLIN, 0};
-        if (::poll(watched, count, static_cast<int>(timeout)) <= 0)
-            continue;
-        if (keeping.control >= 0 && watched[controlIndex].revents != 0)
-            TakeOrder(keeping);
-        else if (keeping.listener >= 0 && watched[listenerIndex].revents != 0)
-            TakeAdopter(keeping);
+        WaitForEvent(keeping, pidfd, UntilNextDeadline(keeping, now, pidfd >= 0));
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A small process of ours between the program and its LibreOffice. It holds the profile's lock for
 // as long as LibreOffice runs, ends LibreOffice at once when the program ends or gives it up first,
 // and lets a LibreOffice that has agreed to end finish writing its profile, within a grace time,

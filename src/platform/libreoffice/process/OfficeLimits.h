@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What one LibreOffice may take of the machine: memory, and the size of what it writes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Whether a profile folder can be given to LibreOffice as ours.
 #pragma once
 

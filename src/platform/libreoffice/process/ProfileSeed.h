@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a brand-new LibreOffice profile holds before LibreOffice first starts on it.
 #pragma once
 

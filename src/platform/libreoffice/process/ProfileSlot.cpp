@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/process/ProfileSlot.h"
 
+#include "platform/kernel/TempPath.h"
+#include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/KeptProfile.h"
-#include "platform/libreoffice/process/Leftovers.h"
 #include "platform/libreoffice/process/OfficeKeep.h"
 #include "platform/libreoffice/process/ProfileCheck.h"
+#include "platform/libreoffice/process/TemporaryProfiles.h"
 #include "platform/libreoffice/process/WaitTimes.h"
 
 #include <cerrno>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <pwd.h>
 #include <string_view>
 #include <sys/file.h>
@@ -64,6 +68,88 @@ bool IsEnding(int lockFd) {
            std::string_view(mark) == kEndingMark;
 }
 
+// A profile slot's lock file, open and maybe locked; closed with the object unless released.
+class SlotLock {
+public:
+    SlotLock(int fd, std::string folder) : m_fd(fd), m_folder(std::move(folder)) {}
+    SlotLock(SlotLock&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)), m_folder(std::move(other.m_folder)) {}
+    SlotLock& operator=(SlotLock&& other) noexcept {
+        if (this != &other) {
+            Close();
+            m_fd = std::exchange(other.m_fd, -1);
+            m_folder = std::move(other.m_folder);
+        }
+        return *this;
+    }
+    ~SlotLock() { Close(); }
+
+    int fd() const { return m_fd; }
+    const std::string& folder() const { return m_folder; }
+    int Release() { return std::exchange(m_fd, -1); }
+
+private:
+    void Close() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int m_fd;
+    std::string m_folder;
+};
+
+// What the persistent slots hold, seen once: the first free one whose profile is made, else the
+// first free one whose profile LibreOffice has not made yet, and those whose LibreOffice is
+// ending.
+struct SlotSurvey {
+    std::optional<SlotLock> made;
+    std::optional<SlotLock> fresh;
+    std::vector<SlotLock> ending;
+};
+
+SlotSurvey SurveySlots(const std::string& root) {
+    SlotSurvey survey;
+    for (int number = 0; number < kPersistentProfiles && !survey.made; ++number) {
+        const std::string lock = root + "/profile-" + std::to_string(number) + ".lock";
+        SlotLock slot(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600),
+                      root + "/profile-" + std::to_string(number));
+        if (slot.fd() < 0)
+            continue;
+        if (::flock(slot.fd(), LOCK_EX | LOCK_NB) != 0) {
+            if (IsEnding(slot.fd()))
+                survey.ending.push_back(std::move(slot));
+        } else if (!IsOurs(slot.fd(), slot.folder())) {
+            continue;
+        } else if (IsMade(slot.folder())) {
+            survey.made = std::move(slot);
+        } else if (!survey.fresh) {
+            survey.fresh = std::move(slot);
+        }
+    }
+    return survey;
+}
+
+// The first slot whose ending LibreOffice lets go of it, waited for within its grace and some
+// seconds to spare; none when another conversion took them all or the time is up.
+std::optional<SlotLock> WaitForAnEndingSlot(std::vector<SlotLock>& ending) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + EndingGrace() + std::chrono::seconds(5);
+    while (!ending.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (auto slot = ending.begin(); slot != ending.end();) {
+            if (::flock(slot->fd(), LOCK_EX | LOCK_NB) == 0) {
+                if (IsOurs(slot->fd(), slot->folder()))
+                    return std::move(*slot);
+            } else if (IsEnding(slot->fd())) {
+                ++slot;
+                continue;
+            }
+            slot = ending.erase(slot); // another conversion has it, or it cannot be ours
+        }
+        std::this_thread::sleep_for(kEndingPoll);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ProfileSlot::ProfileSlot() {
@@ -101,74 +187,22 @@ std::string ProfileSlot::KeeperSocket() const {
 }
 
 bool ProfileSlot::TakePersistent(const std::string& root) {
-    struct Slot {
-        int fd = -1;
-        std::string folder;
-    };
-    std::vector<Slot> ending;
-    Slot fresh; // the first free slot whose profile LibreOffice has not made yet
-    const auto take = [&](Slot& slot) {
-        ::ftruncate(slot.fd, 0); // no longer ending
-        m_lockFd = std::exchange(slot.fd, -1);
-        m_folder = slot.folder;
-        for (const Slot& other : ending) {
-            if (other.fd >= 0)
-                ::close(other.fd);
-        }
-        if (fresh.fd >= 0)
-            ::close(fresh.fd);
-        return true;
-    };
-    for (int number = 0; number < kPersistentProfiles; ++number) {
-        const std::string lock = root + "/profile-" + std::to_string(number) + ".lock";
-        Slot slot{::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600),
-                  root + "/profile-" + std::to_string(number)};
-        if (slot.fd < 0)
-            continue;
-        if (::flock(slot.fd, LOCK_EX | LOCK_NB) != 0) {
-            if (IsEnding(slot.fd))
-                ending.push_back(slot);
-            else
-                ::close(slot.fd);
-        } else if (!IsOurs(slot.fd, slot.folder)) {
-            ::close(slot.fd);
-        } else if (IsMade(slot.folder)) {
-            return take(slot);
-        } else if (fresh.fd < 0) {
-            fresh = slot;
-        } else {
-            ::close(slot.fd);
-        }
-    }
+    SlotSurvey survey = SurveySlots(root);
     // A new profile starts as fast as a made one, so the LibreOffice of another one that is still
-    // finishing is only waited for when there is no other; it ends within its grace, waited for
-    // with some seconds to spare.
-    if (fresh.fd >= 0)
-        return take(fresh);
-    const auto deadline =
-        std::chrono::steady_clock::now() + EndingGrace() + std::chrono::seconds(5);
-    while (!ending.empty() && std::chrono::steady_clock::now() < deadline) {
-        for (auto slot = ending.begin(); slot != ending.end();) {
-            if (::flock(slot->fd, LOCK_EX | LOCK_NB) == 0) {
-                if (IsOurs(slot->fd, slot->folder))
-                    return take(*slot);
-            } else if (IsEnding(slot->fd)) {
-                ++slot;
-                continue;
-            }
-            ::close(slot->fd); // another conversion has it, or it cannot be ours
-            slot = ending.erase(slot);
-        }
-        std::this_thread::sleep_for(kEndingPoll);
-    }
-    for (const Slot& slot : ending)
-        ::close(slot.fd);
-    return false;
+    // finishing is only waited for when there is no other.
+    std::optional<SlotLock> chosen = survey.made    ? std::move(survey.made)
+                                     : survey.fresh ? std::move(survey.fresh)
+                                                    : WaitForAnEndingSlot(survey.ending);
+    if (!chosen)
+        return false;
+    ::ftruncate(chosen->fd(), 0); // no longer ending
+    m_folder = chosen->folder();
+    m_lockFd = chosen->Release();
+    return true;
 }
 
 void ProfileSlot::TakeTemporary() {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+    const std::string& folder = SystemTempFolder();
     ClearDeadTemporaryProfiles(folder);
     std::string pattern = folder + "/" + kTemporaryProfilePrefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)

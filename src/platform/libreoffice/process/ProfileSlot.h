@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A LibreOffice user profile for one process at a time.
 #pragma once
 

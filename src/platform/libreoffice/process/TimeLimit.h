@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A time limit on a LibreOffice session: past it, an action ends what still runs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // LibreOffice knows its user by the user's passwd entry. With one, it names its control pipes
 // after the uid and leaves them to the umask (ours: 077); without one (a container run under a
 // bare uid) it names them without the uid and opens them to every user, who could then drive it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // How long a LibreOffice that is ending, and what a killed one left, are waited for. Each has its
 // variable of whole seconds, read once, so that the tests need not wait as long.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The base of the office servers' automation objects: reference counting, argument checks, and
 // failures turned into what an automation client expects.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // "Excel.Application" on LibreOffice Calc.
 #include "platform/libreoffice/servers/OfficeServer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The entry of the office servers' module, which the automation runtime loads on first use.
 #include "platform/com/ComObjects.h"
 #include "platform/com/OfficeProgIds.h"

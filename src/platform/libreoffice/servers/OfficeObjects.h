@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What the three office servers share: the application object that owns a LibreOffice session,
 // and the objects that hang off it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // One office application as an automation server: its member numbers and what each takes, read
 // by one implementation of the application, its document collection and its documents.
 #pragma once

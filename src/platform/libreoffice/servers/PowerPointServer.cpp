@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // "Powerpoint.Application" on LibreOffice Impress.
 #include "platform/libreoffice/servers/OfficeServer.h"
 

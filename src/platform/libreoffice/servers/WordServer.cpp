@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // "Word.Application" on LibreOffice Writer.
 #include "platform/libreoffice/servers/OfficeServer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // One node of LibreOffice's configuration, opened for changes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What a file's first bytes say it is, where the import filters would take anything.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Which of LibreOffice's import filters reads a document as the real application would.
 #pragma once
 

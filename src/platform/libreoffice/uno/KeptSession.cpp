@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A LibreOffice kept for the next document, from the session's side: handing it to its keeper
 // when this session is done with it, and adopting one that a session before handed over.
 #include "platform/kernel/Trace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The process's own UNO environment, through which it reaches LibreOffices.
 #pragma once
 

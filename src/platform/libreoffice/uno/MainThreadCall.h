@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Calls into LibreOffice made on its main thread, as its own command-line conversion makes them.
 #pragma once
 

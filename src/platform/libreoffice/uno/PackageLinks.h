@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Links out of a document, taken out of a private copy before LibreOffice opens it.
 #pragma once
 

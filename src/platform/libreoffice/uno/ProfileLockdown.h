@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The settings of a LibreOffice profile that keep a document from reaching outside itself.
 #pragma once
 

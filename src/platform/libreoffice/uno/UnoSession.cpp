@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/uno/UnoSession.h"
 
 #include "platform/kernel/Trace.h"
@@ -156,57 +157,8 @@ bool UnoSession::Connect() {
     if (!m_process.Start(profileUrl, m_profile.lockFd()))
         return false;
     try {
-        auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
-        bool restarted = false;
-        bool rebuilt = false;
-        const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
-        const auto waitABit = [&deadline] {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                Trace("LibreOffice did not answer within %lld s",
-                      static_cast<long long>(kConnectTimeout.count()));
-                return false;
-            }
-            std::this_thread::sleep_for(kConnectPoll);
-            return true;
-        };
-        while (!m_remote.is()) {
-            int status = 0;
-            if (m_process.HasExited(&status)) {
-                // A new profile asks for one restart; a profile it cannot start on (damaged by a
-                // power loss, say) is made anew once, and the same conversion goes on.
-                if (m_timedOut) {
-                    return false; // killed at the time limit: nothing is started again
-                } else if (status == kExitRestartRequested && !restarted) {
-                    restarted = true;
-                } else if (!rebuilt && m_profile.Rebuild()) {
-                    rebuilt = true;
-                    restarted = false;
-                    PrepareProfile(); // its folders went with the rest
-                } else {
-                    return false;
-                }
-                if (!m_process.Start(profileUrl, m_profile.lockFd()))
-                    return false;
-            }
-            // Looking for the pipe's socket costs next to nothing; a connection attempt costs
-            // the CPU that a starting LibreOffice needs.
-            struct stat pipe;
-            if (::lstat(m_process.PipePath().c_str(), &pipe) != 0) {
-                if (!waitABit())
-                    return false;
-                continue;
-            }
-            if (!PipeIsOursAlone())
-                return false;
-            try {
-                m_remote.set(resolver->resolve(
-                                 rtl::OUString::createFromAscii(m_process.ConnectionUrl().c_str())),
-                             UNO_QUERY_THROW);
-            } catch (const css::connection::NoConnectException&) {
-                if (!waitABit())
-                    return false;
-            }
-        }
+        if (!WaitForRemote(profileUrl))
+            return false;
         // Checked again once connected: LibreOffice sets its pipe's mode after binding it and
         // before it listens.
         if (!PipeIsOursAlone())
@@ -219,6 +171,56 @@ bool UnoSession::Connect() {
               rtl::OUStringToOString(error.Message, RTL_TEXTENCODING_UTF8).getStr());
         return false;
     }
+}
+
+bool UnoSession::WaitForRemote(const std::string& profileUrl) {
+    const auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
+    StartTries tries;
+    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    while (!m_remote.is()) {
+        int status = 0;
+        if (m_process.HasExited(&status) && !StartAgain(status, tries, profileUrl))
+            return false;
+        // Looking for the pipe's socket costs next to nothing; a connection attempt costs the CPU
+        // that a starting LibreOffice needs.
+        struct stat pipe;
+        if (::lstat(m_process.PipePath().c_str(), &pipe) == 0) {
+            if (!PipeIsOursAlone())
+                return false;
+            try {
+                // Each start has a pipe of its own.
+                m_remote.set(resolver->resolve(
+                                 rtl::OUString::createFromAscii(m_process.ConnectionUrl().c_str())),
+                             UNO_QUERY_THROW);
+                continue;
+            } catch (const css::connection::NoConnectException&) {
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Trace("LibreOffice did not answer within %lld s",
+                  static_cast<long long>(kConnectTimeout.count()));
+            return false;
+        }
+        std::this_thread::sleep_for(kConnectPoll);
+    }
+    return true;
+}
+
+bool UnoSession::StartAgain(int status, StartTries& tries, const std::string& profileUrl) {
+    // A new profile asks for one restart; a profile it cannot start on (damaged by a power loss,
+    // say) is made anew once, and the same conversion goes on.
+    if (m_timedOut) {
+        return false; // killed at the time limit: nothing is started again
+    } else if (status == kExitRestartRequested && !tries.restarted) {
+        tries.restarted = true;
+    } else if (!tries.rebuilt && m_profile.Rebuild()) {
+        tries.rebuilt = true;
+        tries.restarted = false;
+        PrepareProfile(); // its folders went with the rest
+    } else {
+        return false;
+    }
+    return m_process.Start(profileUrl, m_profile.lockFd());
 }
 
 bool UnoSession::PipeIsOursAlone() const {
@@ -238,17 +240,7 @@ std::string UnoSession::Export(const std::wstring& path, const FilterTest& accep
                                const char* filterName) {
     if (!m_desktop.is())
         throw css::lang::DisposedException("LibreOffice has ended", {});
-    const std::string bytes = platform::ToUtf8(path);
-    if (HasPackageExtension(bytes) && !StartsAsPackage(bytes))
-        throw css::lang::IllegalArgumentException("the document is damaged", {}, 0);
-    const Sequence<css::beans::PropertyValue> loading = Properties({
-        Property("Hidden", Any(true)),
-        Property("ReadOnly", Any(true)),
-        Property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-        Property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
-    });
-    // LibreOffice loads a private copy in its profile, from which links out are taken.
-    const rtl::OUString url = IncomingUrl(path);
+    const std::string copy = IncomingCopy(path);
     // Numbered over the LibreOffice's life: the file of a document before can never be taken for
     // this one's.
     const std::string exported =
@@ -262,29 +254,7 @@ std::string UnoSession::Export(const std::wstring& path, const FilterTest& accep
     // side windows of some documents (comments holding pictures) ends a LibreOffice without
     // user interface files.
     OnMainThread([&] {
-        Reference<css::lang::XComponent> document =
-            m_desktop->loadComponentFromURL(url, "_blank", 0, loading);
-        if (!document.is())
-            throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
-        const rtl::OUString filter = FilterOf(document);
-        std::u16string name(reinterpret_cast<const char16_t*>(filter.getStr()),
-                            static_cast<std::size_t>(filter.getLength()));
-        // Where detection chose another import than the application's, loaded again with that.
-        if (const auto preferred = PreferredImport(name, bytes)) {
-            Close(document);
-            document =
-                m_desktop->loadComponentFromURL(url, "_blank", 0, WithImport(loading, *preferred));
-            if (!document.is())
-                throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
-            name = preferred->filter;
-        }
-        // The plain-text importers take any bytes; the applications open only what reads as
-        // text.
-        if (!accepted(name) || (IsPlainTextFilter(name) && !LooksLikeText(bytes))) {
-            Close(document);
-            throw css::lang::IllegalArgumentException("the file is not of this application's kind",
-                                                      {}, 0);
-        }
+        const Reference<css::lang::XComponent> document = LoadAsTheApplication(copy, accepted);
         try {
             Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
                 ->storeToURL(exportUrl, storing);
@@ -298,12 +268,51 @@ std::string UnoSession::Export(const std::wstring& path, const FilterTest& accep
     return exported;
 }
 
-rtl::OUString UnoSession::IncomingUrl(const std::wstring& path) {
+std::string UnoSession::IncomingCopy(const std::wstring& path) {
+    // The user's file is read once, into the copy; whatever is asked of it later asks the copy.
     const std::string copy = m_exchange->Import(platform::ToUtf8(path));
-    if (!copy.empty() && !RemoveOutwardLinksFromDocument(copy))
+    if (copy.empty())
+        throw css::lang::IllegalArgumentException("the document cannot be read", {}, 0);
+    if (HasPackageExtension(copy) && !StartsAsPackage(copy))
+        throw css::lang::IllegalArgumentException("the document is damaged", {}, 0);
+    if (!RemoveOutwardLinksFromDocument(copy))
         throw css::lang::IllegalArgumentException("the document cannot be checked for links", {},
                                                   0);
-    return FileUrl(copy);
+    return copy;
+}
+
+Reference<css::lang::XComponent> UnoSession::LoadAsTheApplication(const std::string& copy,
+                                                                  const FilterTest& accepted) {
+    const Sequence<css::beans::PropertyValue> loading = Properties({
+        Property("Hidden", Any(true)),
+        Property("ReadOnly", Any(true)),
+        Property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+        Property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+    });
+    const rtl::OUString url = FileUrl(copy);
+    Reference<css::lang::XComponent> document =
+        m_desktop->loadComponentFromURL(url, "_blank", 0, loading);
+    if (!document.is())
+        throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
+    const rtl::OUString filter = FilterOf(document);
+    std::u16string name(reinterpret_cast<const char16_t*>(filter.getStr()),
+                        static_cast<std::size_t>(filter.getLength()));
+    // Where detection chose another import than the application's, loaded again with that.
+    if (const auto preferred = PreferredImport(name, copy)) {
+        Close(document);
+        document =
+            m_desktop->loadComponentFromURL(url, "_blank", 0, WithImport(loading, *preferred));
+        if (!document.is())
+            throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
+        name = preferred->filter;
+    }
+    // The plain-text importers take any bytes; the applications open only what reads as text.
+    if (!accepted(name) || (IsPlainTextFilter(name) && !LooksLikeText(copy))) {
+        Close(document);
+        throw css::lang::IllegalArgumentException("the file is not of this application's kind", {},
+                                                  0);
+    }
+    return document;
 }
 
 void UnoSession::OnMainThread(const std::function<void()>& work) {

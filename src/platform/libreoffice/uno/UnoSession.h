@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A LibreOffice process of our own, connected over UNO, and what the office servers do with it.
 #pragma once
 
@@ -53,6 +54,17 @@ private:
     // True when LibreOffice's control pipe is a socket of ours that nobody else may connect to;
     // the trace says why not.
     bool PipeIsOursAlone() const;
+    // Connects to the LibreOffice just started, starting it again where it ended on its way up
+    // and may; false when it cannot be reached in time or must not be.
+    bool WaitForRemote(const std::string& profileUrl);
+    // What starting again after LibreOffice ended on its way up has tried.
+    struct StartTries {
+        bool restarted = false;
+        bool rebuilt = false;
+    };
+    // Starts LibreOffice again after it ended with the status while starting, when it asked for
+    // a restart or its profile could be made anew; false when it is not to be started again.
+    bool StartAgain(int status, StartTries& tries, const std::string& profileUrl);
     // Adopts the LibreOffice that came with the profile, kept for us; false when none came, or it
     // is in doubt and has been ended (a new one is then started on the same profile).
     bool AdoptKept();
@@ -64,9 +76,13 @@ private:
     const char* DoubtBeforeKeeping();
     // The confinement and the document exchange of the profile, made anew with its folders.
     void PrepareProfile();
-    // The URL that LibreOffice loads the file from: a private copy without links out of itself;
-    // throws when the copy cannot be made or checked.
-    rtl::OUString IncomingUrl(const std::wstring& path);
+    // A private copy of the file in the profile, without links out of itself, for LibreOffice to
+    // load; throws when it cannot be made, is a damaged package, or cannot be checked.
+    std::string IncomingCopy(const std::wstring& path);
+    // Loads the copy as the application would open it (its own import where LibreOffice's
+    // detection chose another); throws when it cannot, or it is not of the application's family.
+    css::uno::Reference<css::lang::XComponent> LoadAsTheApplication(const std::string& copy,
+                                                                    const FilterTest& accepted);
     void Close(const css::uno::Reference<css::lang::XComponent>& document);
     // Loading and saving run on LibreOffice's main thread, as its own conversion runs them.
     void OnMainThread(const std::function<void()>& work);

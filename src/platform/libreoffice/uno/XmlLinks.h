@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Links out of one XML part of a document package, taken out with a real XML parser.
 #pragma once
 

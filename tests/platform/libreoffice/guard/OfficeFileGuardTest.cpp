@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The file guard, preloaded into an ordinary program, opens what its rules allow and nothing
 // else, however the name is spelled: through a link, a way up or a relative path.
 #include "RunProgram.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The check that LibreOffice's control pipe is ours alone, on real sockets and files.
 #include "platform/libreoffice/process/ControlPipe.h"
 

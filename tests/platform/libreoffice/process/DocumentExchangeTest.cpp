@@ -1,5 +1,6 @@
-// Documents passing into and out of a confined LibreOffice's profile: the caller's files are read
-// and replaced, never written through a link, and a pipe named as a document holds nothing up.
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Documents passing into a confined LibreOffice's profile: the caller's files are read, never
+// changed, and a pipe named as a document holds nothing up.
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 
@@ -34,44 +35,5 @@ TEST(DocumentExchangeTest, CopiesGoInUnderTheirOwnNamesAndAreRemovedAfterwards) 
     EXPECT_TRUE(fs::is_empty(dir.path() / "files" / "in"));
     EXPECT_EQ(ReadFile((dir.path() / "report.docx").string()), "document");
 }
-
-// Moved within one file system by a rename, or copied to another (/dev/shm is a tmpfs).
-class DeliveredPdfTest : public ::testing::TestWithParam<bool> {
-protected:
-    fs::path ExchangeFolder() const {
-        return GetParam() ? fs::path("/dev/shm") / dir.path().filename() : dir.path() / "files";
-    }
-    void TearDown() override { fs::remove_all(fs::path("/dev/shm") / dir.path().filename()); }
-
-    ScopedTempDir dir;
-};
-
-TEST_P(DeliveredPdfTest, ReplacesWhatIsThereAndNeverWritesThroughALink) {
-    if (GetParam() && !fs::is_directory("/dev/shm"))
-        GTEST_SKIP() << "no second file system at /dev/shm";
-    fs::create_directories(ExchangeFolder());
-    const fs::path victim = dir.path() / "victim.txt";
-    WriteFile(victim.string(), "not to be written");
-    const fs::path pdf = dir.path() / "report.pdf";
-    const fs::path linked = dir.path() / "linked.pdf";
-    fs::create_symlink(victim, linked);
-    WriteFile(pdf.string(), "an earlier PDF");
-
-    DocumentExchange exchange((ExchangeFolder() / "files").string());
-    for (const fs::path& target : {pdf, linked}) {
-        const std::string written = exchange.OutgoingFor(target.string());
-        WriteFile(written, "%PDF new");
-        const bool delivered = exchange.Deliver(written, target.string());
-        EXPECT_FALSE(fs::exists(written)) << target;
-        // A rename replaces a link; so does a copy to another file system, made under a fresh
-        // name beside the target and renamed over it.
-        EXPECT_TRUE(delivered) << target;
-        EXPECT_FALSE(fs::is_symlink(target));
-        EXPECT_EQ(ReadFile(target.string()), "%PDF new") << target;
-    }
-    EXPECT_EQ(ReadFile(victim.string()), "not to be written");
-}
-
-INSTANTIATE_TEST_SUITE_P(SameOrOtherFileSystem, DeliveredPdfTest, ::testing::Bool());
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Office documents drawn in the faces their fonts stand for, converted by the built program laid
 // out as a package installs it.
 #include "RunProgram.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A LibreOffice process of ours, driven over UNO without the office servers, so that nothing but
 // its confinement stands between a document and what the document links to: it is loaded with
 // its links updated. Confined, LibreOffice reaches neither a picture in a file outside its set nor

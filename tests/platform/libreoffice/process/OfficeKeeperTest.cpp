@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The keeper of a LibreOffice kept for the next document, with a stand-in for LibreOffice (a
 // sleep): who may adopt it, what its adopter learns, and how it ends when its adopter goes or
 // nobody comes.

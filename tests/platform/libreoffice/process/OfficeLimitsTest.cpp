@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // What one LibreOffice may take of the machine, through the built program: a document that
 // needs more memory, or would write a larger file, than the limits allow fails with 255, no
 // LibreOffice is left, and a small document converts under the same limits.

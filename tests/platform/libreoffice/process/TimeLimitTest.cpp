@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // PAGECAST_OFFICE_TIMEOUT as the program reads it: whole seconds, 0 for none, anything else the
 // default.
 #include "platform/libreoffice/process/TimeLimit.h"

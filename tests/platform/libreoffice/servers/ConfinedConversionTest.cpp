@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The built program with both engines confined. A document that links a picture from a file
 // outside the job's files and another from a server on 127.0.0.1 converts, drawing neither and
 // reaching neither; on a kernel without the means to confine, it converts all the same. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Each application opens what the real one opens under its extension: its own formats, and the
 // HTML, text and CSV files that "export to Word/Excel" features write; other families, random
 // bytes and empty Office Open XML files are refused. What opens keeps all its text.

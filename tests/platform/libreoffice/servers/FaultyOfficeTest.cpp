@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A LibreOffice that stops answering, dies or cannot start on its profile, and a pagecast that
 // is ended by a signal: the conversion ends, and nothing is left running or lying about.
 #include "platform/libreoffice/OfficeProgram.h"

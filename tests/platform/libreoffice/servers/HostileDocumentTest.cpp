@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Documents that reach beyond themselves, one a route that LibreOffice follows: to a private text
 // file, a private picture, the system's own files, LibreOffice's profile and a web server. None is
 // read or fetched, whether LibreOffice is confined or runs where the kernel offers no

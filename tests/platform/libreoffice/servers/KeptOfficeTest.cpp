@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Conversions one after another through a LibreOffice kept for the next document
 // (PAGECAST_OFFICE_KEEP): each document stays alone, and every guarantee of a LibreOffice of its
 // own still holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Office documents converted by the built program through real LibreOffice.
 #include "Jpeg.h"
 #include "RunProgram.h"

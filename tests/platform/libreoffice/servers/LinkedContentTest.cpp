@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Documents that link pictures to a local file or to a web server are converted without the
 // linked content being read or fetched; their embedded pictures are drawn as ever.
 #include "LocalWebServer.h"

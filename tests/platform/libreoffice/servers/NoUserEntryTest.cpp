@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The built program run by a user without a passwd entry, as containers run programs under a
 // bare uid: it converts as any user does, LibreOffice's control pipes are that user's alone while
 // it runs, and nothing of LibreOffice's is left in /tmp afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The office servers themselves, driven through the automation runtime as the exporters drive
 // them, on real LibreOffice.
 #include "ComApartment.h"

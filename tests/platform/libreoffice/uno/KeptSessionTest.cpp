@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A kept LibreOffice whose state changed while it waited is not adopted: the next conversion
 // ends it and starts one of its own. The change is made over UNO behind the keeper's back, as a
 // document that had taken LibreOffice over could make it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A private copy of a document loses its links out before LibreOffice opens it: in every part, in
 // packages embedded in it, or the document is refused when it cannot be checked.
 #include "ScopedTempDir.h"

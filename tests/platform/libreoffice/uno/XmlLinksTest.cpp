@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Links out of a package's XML parts: what leads out, and what is taken out of a part whatever
 // its prefixes and spacing.
 #include "platform/libreoffice/uno/XmlLinks.h"

@@ -1,4 +1,5 @@
-// A folder of our own that starts empty: what a killed LibreOffice left in it goes.
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// A private folder of our own that starts empty: what a killed LibreOffice left in it goes.
 #pragma once
 
 #include <string>

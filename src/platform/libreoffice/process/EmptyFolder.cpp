@@ -1,4 +1,5 @@
-#include "platform/libreoffice/process/PrivateFolder.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "platform/libreoffice/process/EmptyFolder.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "platform/user/WindowLayerLoader.h"
+
+#include "platform/kernel/ModuleLoader.h"
+
+namespace {
+
+constexpr const char* kWindowModule = "pagecast-window.so";
+constexpr const char* kWindowModuleEntry = "PagecastWindowLayer";
+
+} // namespace
+
+namespace platform {
+
+WindowLayer* GetWindowLayer(std::string* reason) {
+    static std::string failure;
+    static WindowLayer* const layer = []() -> WindowLayer* {
+        using Entry = WindowLayer* (*)();
+        auto entry = reinterpret_cast<Entry>(LoadModuleEntry(kWindowModule, kWindowModuleEntry));
+        if (entry == nullptr) {
+            failure = "the window module cannot be loaded";
+            return nullptr;
+        }
+        WindowLayer* loaded = entry();
+        return loaded != nullptr && loaded->Start(failure) ? loaded : nullptr;
+    }();
+    if (reason != nullptr)
+        *reason = failure;
+    return layer;
+}
+
+} // namespace platform
