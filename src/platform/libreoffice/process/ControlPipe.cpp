@@ -24,12 +24,15 @@ bool IsOurSocket(const std::string& path, struct stat* st) {
     return ::lstat(path.c_str(), st) == 0 && S_ISSOCK(st->st_mode) && st->st_uid == ::geteuid();
 }
 
-bool NobodyListens(const std::string& path) {
+} // namespace
+
+bool NobodyListensOn(const char* path) {
     sockaddr_un address{};
-    if (path.size() >= sizeof(address.sun_path))
+    const std::size_t length = std::strlen(path);
+    if (length >= sizeof(address.sun_path))
         return false;
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    std::memcpy(address.sun_path, path, length + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
@@ -39,8 +42,6 @@ bool NobodyListens(const std::string& path) {
     ::close(fd);
     return refused;
 }
-
-} // namespace
 
 std::string ControlPipePath(const std::string& pipeName) {
     return std::string(kControlPipeFolder) + "/" + PipePrefix() + pipeName;
@@ -68,7 +69,7 @@ void ClearDeadControlPipes() {
         if (!IsOurSocket(path, &st) ||
             now - std::chrono::system_clock::from_time_t(st.st_ctime) < DeadPipeAge())
             continue;
-        if (NobodyListens(path))
+        if (NobodyListensOn(path.c_str()))
             ::unlink(path.c_str());
     }
     ::closedir(folder);

@@ -12,6 +12,9 @@ inline constexpr const char* kControlPipeFolder = "/tmp";
 
 // The path of the control pipe that LibreOffice makes for a pipe name.
 std::string ControlPipePath(const std::string& pipeName);
+// True when the socket at the path refuses a connection: nobody listens on it any more. Only
+// async-signal-safe calls.
+bool NobodyListensOn(const char* path);
 // Removes the control pipe at the path when it is a socket of ours.
 void RemoveControlPipe(const std::string& path);
 // Our control pipes that killed LibreOffices left: a socket that nobody listens on any more is

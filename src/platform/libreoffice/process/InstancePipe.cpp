@@ -3,14 +3,11 @@
 
 #include "platform/libreoffice/process/ControlPipe.h"
 
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::office {
@@ -36,24 +33,16 @@ std::size_t InstancePipePrefix(char* prefix, std::size_t size) {
     return length;
 }
 
-bool NobodyListensAt(const char* name) {
-    sockaddr_un address{};
+// The pipe's full path, written without allocating; false when it does not fit.
+bool PipePath(const char* name, char* path, std::size_t size) {
     const std::size_t folderLength = std::strlen(kControlPipeFolder);
     const std::size_t nameLength = std::strlen(name);
-    if (folderLength + 1 + nameLength >= sizeof(address.sun_path))
+    if (folderLength + 1 + nameLength + 1 > size)
         return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, kControlPipeFolder, folderLength);
-    address.sun_path[folderLength] = '/';
-    std::memcpy(address.sun_path + folderLength + 1, name, nameLength + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool refused =
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 &&
-        errno == ECONNREFUSED;
-    ::close(fd);
-    return refused;
+    std::memcpy(path, kControlPipeFolder, folderLength);
+    path[folderLength] = '/';
+    std::memcpy(path + folderLength + 1, name, nameLength + 1);
+    return true;
 }
 
 struct LinuxDirent64 {
@@ -89,7 +78,8 @@ void RemoveDeadInstancePipesSince(std::time_t since) {
             if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
                 !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid() || st.st_ctime < since)
                 continue;
-            if (NobodyListensAt(entry->d_name))
+            char path[108];
+            if (PipePath(entry->d_name, path, sizeof path) && NobodyListensOn(path))
                 ::unlinkat(folder, entry->d_name, 0);
         }
     }
