@@ -62,7 +62,7 @@ free_port() {
 : > "$work/known_hosts"
 for machine in host1 host2; do
   folder=$work/$machine
-  mkdir -p "$folder/cache" "$folder/home"
+  mkdir -p "$folder/cache" "$folder/home" "$folder/tmp"
   ssh-keygen -q -t ed25519 -N '' -C "$machine" -f "$folder/host_key"
   port=$(free_port)
   cat > "$folder/sshd_config" <<EOF
@@ -78,7 +78,7 @@ PermitRootLogin prohibit-password
 UsePAM no
 StrictModes no
 AllowUsers $(id -un)
-SetEnv PATH=$work/bin:/usr/local/bin:/usr/bin:/bin HOME=$folder/home XDG_CACHE_HOME=$folder/cache
+SetEnv PATH=$work/bin:/usr/local/bin:/usr/bin:/bin HOME=$folder/home XDG_CACHE_HOME=$folder/cache TMPDIR=$folder/tmp
 # Each machine a home folder of its own, where the documents come and go.
 ForceCommand cd $folder/home && exec /bin/sh -c "\$SSH_ORIGINAL_COMMAND"
 EOF
