@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -51,6 +52,9 @@ private:
 
 ProgramRun RunProgram(const std::vector<std::string>& arguments,
                       const ProgramEnvironment& environment = {});
+
+// Polls the condition until it holds, or the limit passes; whether it held.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit);
 
 // Processes whose command line contains the text, other than the test itself.
 std::vector<pid_t> ProcessesWithCommandLine(const std::string& text);

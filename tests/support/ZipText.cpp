@@ -23,13 +23,29 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+using Archive = std::unique_ptr<zip_t, ZipClose>;
+
+// The package copied to the target and opened there for changing; null when it cannot be.
+Archive OpenCopy(const std::string& source, const std::string& target) {
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+    int error = 0;
+    return Archive(zip_open(target.c_str(), 0, &error));
+}
+
+// Writes the changes out; false when they cannot be.
+bool Write(Archive& archive) {
+    zip_t* written = archive.release();
+    if (zip_close(written) == 0)
+        return true;
+    zip_discard(written);
+    return false;
+}
+
 } // namespace
 
 bool CopyPackageReplacing(const std::string& source, const std::string& target,
                           const std::string& from, const std::string& to) {
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
-    int error = 0;
-    std::unique_ptr<zip_t, ZipClose> archive(zip_open(target.c_str(), 0, &error));
+    Archive archive = OpenCopy(source, target);
     if (!archive)
         return false;
     bool changed = false;
@@ -57,19 +73,12 @@ bool CopyPackageReplacing(const std::string& source, const std::string& target,
         parts.push_back(std::move(part));
         changed = true;
     }
-    zip_t* written = archive.release();
-    if (zip_close(written) != 0) {
-        zip_discard(written);
-        return false;
-    }
-    return changed;
+    return Write(archive) && changed;
 }
 
 bool CopyPackageReplacingPart(const std::string& source, const std::string& target,
                               const std::string& nameEnd, const std::string& content) {
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
-    int error = 0;
-    std::unique_ptr<zip_t, ZipClose> archive(zip_open(target.c_str(), 0, &error));
+    Archive archive = OpenCopy(source, target);
     if (!archive)
         return false;
     bool changed = false;
@@ -84,10 +93,5 @@ bool CopyPackageReplacingPart(const std::string& source, const std::string& targ
             return false;
         changed = true;
     }
-    zip_t* written = archive.release();
-    if (zip_close(written) != 0) {
-        zip_discard(written);
-        return false;
-    }
-    return changed;
+    return Write(archive) && changed;
 }

@@ -29,22 +29,18 @@ inline std::vector<pid_t> OfficeProcessesOf(pid_t pagecast) {
 inline bool EndKeptOffices(const std::filesystem::path& profiles,
                            const std::filesystem::path& program) {
     using namespace std::chrono_literals;
-    const auto offices = [&] { return ProcessesWithCommandLine((profiles / "profile-").string()); };
-    const auto gone = [](const std::function<std::vector<pid_t>()>& which,
-                         std::chrono::seconds within) {
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        while (!which().empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
-        return which().empty();
+    const auto noOffice = [&] {
+        return ProcessesWithCommandLine((profiles / "profile-").string()).empty();
     };
-    for (pid_t office : offices())
+    for (pid_t office : ProcessesWithCommandLine((profiles / "profile-").string()))
         ::kill(office, SIGTERM);
-    if (!gone(offices, 20s)) {
-        for (pid_t office : offices())
+    if (!WaitFor(noOffice, 20s)) {
+        for (pid_t office : ProcessesWithCommandLine((profiles / "profile-").string()))
             ::kill(office, SIGKILL);
     }
-    const bool officesGone = gone(offices, 30s);
-    const bool keepersGone = gone([&] { return ProcessesWithCommandLine(program.string()); }, 30s);
+    const bool officesGone = WaitFor(noOffice, 30s);
+    const bool keepersGone =
+        WaitFor([&] { return ProcessesWithCommandLine(program.string()).empty(); }, 30s);
     return officesGone && keepersGone;
 }
 
@@ -69,16 +65,6 @@ inline bool ConnectedToOffice(pid_t pagecast) {
         }
     }
     return inodes.size() >= 2;
-}
-
-inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // Whether a process still runs: it exists and has not ended (a zombie has).
