@@ -5,11 +5,13 @@
 # of single conversions, each with a LibreOffice per document and with LibreOffices kept for the
 # next document (PAGECAST_OFFICE_KEEP), against one `soffice --headless --convert-to pdf` call for
 # the whole folder. Pagecast has a cache folder of its own whose profiles are warm; every run that
-# keeps LibreOffices starts with none kept, and those it kept are ended after it. soffice runs
-# with its profile as soffice leaves it and with a profile that records that this LibreOffice
-# version has started before (as pagecast's profiles do). The contenders run in turn, round after
-# round; prints the median documents per minute of each and the failures that the job log or
-# soffice's output shows.
+# keeps LibreOffices starts with none kept, and those it kept are ended after it, except that two
+# pagecasts at a time run once more while theirs are still kept. soffice runs with its profile as
+# soffice leaves it and with a profile that records that this LibreOffice version has started
+# before (as pagecast's profiles do); two soffice calls at once, each given half of the folder on
+# such a profile, show the least that two LibreOffices take. The contenders run in turn, round
+# after round; prints the median documents per minute of each and the failures that the job log
+# or soffice's output shows.
 # Usage: bench/batch.sh [BUILD_DIR] [ROUNDS] [COPIES]   (needs LibreOffice and GNU parallel)
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -18,7 +20,8 @@ copies=${3:-4}
 fixtures=$(realpath "$(dirname "$0")/../tests/fixtures")
 work=$(mktemp -d)
 trap 'end_kept; rm -rf "$work"' EXIT
-mkdir -p "$work/documents" "$work/out" "$work/cache" "$work/profile" "$work/recorded"
+mkdir -p "$work/documents" "$work/out" "$work/cache" "$work/profile" "$work/recorded" \
+  "$work/recorded-2"
 
 source "$(dirname "$0")/timing.sh"
 
@@ -64,7 +67,21 @@ end_kept() {
 soffice_batch() {
   rm -rf "$work/out" && mkdir "$work/out"
   soffice "-env:UserInstallation=file://$work/$1" --headless --convert-to pdf \
-    --outdir "$work/out" "$work/documents"/* > "$work/soffice-$1.log" 2>&1
+    --outdir "$work/out" "${@:2}" > "$work/soffice-$1.log" 2>&1
+}
+soffice_all() { soffice_batch "$1" "$work/documents"/*; }
+# The least that two LibreOffices at once can take for the folder, whatever drives them: two
+# soffice calls on version-recorded profiles, each given half of the documents.
+soffice_halves() {
+  local documents=("$work/documents"/*) half status=0
+  half=$((${#documents[@]} / 2))
+  rm -rf "$work/out" && mkdir "$work/out"
+  soffice "-env:UserInstallation=file://$work/recorded" --headless --convert-to pdf \
+    --outdir "$work/out" "${documents[@]:0:half}" > "$work/soffice-half-1.log" 2>&1 &
+  soffice "-env:UserInstallation=file://$work/recorded-2" --headless --convert-to pdf \
+    --outdir "$work/out" "${documents[@]:half}" > "$work/soffice-half-2.log" 2>&1 || status=$?
+  wait $! || status=$?
+  return "$status"
 }
 # Documents without an exit status of 0 in the job log, or PDFs soffice did not write.
 log_failures() { awk -F '\t' 'NR > 1 && ($7 != 0 || $8 != 0)' "$work/joblog-$1" | wc -l; }
@@ -74,17 +91,21 @@ load=$(cut -d ' ' -f 1-3 /proc/loadavg)
 # Warm-up: four at once warm all four of pagecast's profiles; soffice makes its profiles, and one
 # of them records its version.
 pagecasts 4 >/dev/null 2>&1 || true
-soffice_batch profile || true
-soffice_batch recorded || true
+soffice_all profile || true
+soffice_all recorded || true
+soffice_all recorded-2 || true
 version=$(soffice --version | awk 'NR == 1 { split($2, v, "."); print v[1] "." v[2] }')
-sed -i "s#</oor:items>#<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>$version</value></prop></item></oor:items>#" \
-  "$work/recorded/user/registrymodifications.xcu"
+for profile in recorded recorded-2; do
+  sed -i "s#</oor:items>#<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>$version</value></prop></item></oor:items>#" \
+    "$work/$profile/user/registrymodifications.xcu"
+done
 
 keep=10
 contenders=("pagecast -j1" "pagecast -j2" "pagecast -j4"
   "pagecast -j1, KEEP" "pagecast -j2, KEEP" "pagecast -j4, KEEP"
   "loop of single calls" "loop of single calls, KEEP"
-  "soffice" "soffice, version recorded")
+  "soffice" "soffice, version recorded"
+  "pagecast -j2, KEEP, kept before" "two soffice calls, half each")
 : > "$work/times"
 : > "$work/failures"
 for round in $(seq "$rounds"); do
@@ -97,6 +118,11 @@ for round in $(seq "$rounds"); do
   for jobs in 1 2 4; do
     line+="$(seconds pagecasts "$jobs" "$keep") "
     failures+="$(log_failures "$jobs-$keep") "
+    # Again, now that LibreOffices are kept: as a service converting folder after folder runs.
+    if [ "$jobs" = 2 ]; then
+      kept_before="$(seconds pagecasts "$jobs" "$keep") "
+      kept_before_failures="$(log_failures "$jobs-$keep") "
+    fi
     end_kept
   done
   line+="$(seconds single_loop) "
@@ -104,9 +130,13 @@ for round in $(seq "$rounds"); do
   line+="$(seconds single_loop "$keep") "
   failures+="$(log_failures "loop-$keep") "
   end_kept
-  line+="$(seconds soffice_batch profile) "
+  line+="$(seconds soffice_all profile) "
   failures+="$(soffice_failures) "
-  line+="$(seconds soffice_batch recorded)"
+  line+="$(seconds soffice_all recorded) "
+  failures+="$(soffice_failures) "
+  line+="$kept_before"
+  failures+="$kept_before_failures"
+  line+="$(seconds soffice_halves)"
   failures+="$(soffice_failures)"
   echo "$line" >> "$work/times"
   echo "$failures" >> "$work/failures"
@@ -118,16 +148,19 @@ for i in "${!contenders[@]}"; do
   time=$(awk -v c="$column" '{ print $c }' "$work/times" | median)
   failed=$(awk -v c="$column" '{ s += $c } END { print s }' "$work/failures")
   spread=$(awk -v c="$column" 'NR == 1 || $c < lo { lo = $c } NR == 1 || $c > hi { hi = $c } END { printf "%.2f to %.2f", lo, hi }' "$work/times")
-  printf "%-28s median %6.2f s (%s), %6.1f documents per minute, %4.0f ms each, %d failed in all rounds\n" \
+  printf "%-32s median %6.2f s (%s), %6.1f documents per minute, %4.0f ms each, %d failed in all rounds\n" \
     "${contenders[$i]}" "$time" "$spread" "$(awk -v n="$count" -v t="$time" 'BEGIN { print 60 * n / t }')" \
     "$(awk -v n="$count" -v t="$time" 'BEGIN { print 1000 * t / n }')" "$failed"
 done
 # The targets, as the median of each round's ratio (rounds share the machine's load): two
 # pagecasts that keep LibreOffices against one soffice call on a version-recorded profile, and a
-# loop of single conversions that keep it against one that does not.
+# loop of single conversions that keep it against one that does not; then the same two pagecasts
+# when LibreOffices were kept before, and the least that any two LibreOffices at once take.
 ratios() { awk -v a="$1" -v b="$2" '{ printf "%.2f\n", $a / $b }' "$work/times"; }
 for target in "5 10 pagecast -j2, KEEP / soffice, version recorded (target 0.8 or less)" \
-  "8 7 loop of single calls, KEEP / without (target 0.33 or less)"; do
+  "8 7 loop of single calls, KEEP / without (target 0.33 or less)" \
+  "11 10 pagecast -j2, KEEP, kept before / soffice, version recorded" \
+  "12 10 two soffice calls, half each / one (the least for two LibreOffices)"; do
   read -r a b what <<< "$target"
   printf "%s: median %.2f, rounds %s\n" "$what" "$(ratios "$a" "$b" | median)" \
     "$(ratios "$a" "$b" | tr '\n' ' ')"
