@@ -15,8 +15,8 @@ program=/usr/lib/libreoffice/program
 work=$(mktemp -d)
 pipe="pagecast-bench-$$"
 office=""
-# A LibreOffice killed leaves its pipes behind: those it listens on, found by their sockets'
-# inodes, go with it.
+# A LibreOffice killed leaves its pipes behind (its temporary files stay in the work folder):
+# those it listens on, found by their sockets' inodes, go with it.
 end_office() {
   [ -n "$office" ] || return 0
   local inodes pipes
@@ -30,7 +30,8 @@ trap 'end_office; rm -rf "$work"' EXIT
 
 # A new profile makes LibreOffice ask for one restart (exit 81), as its start script would do.
 start_office() {
-  "$program/soffice.bin" --headless --invisible --norestore --nologo --nodefault \
+  mkdir -p "$work/tmp"
+  TMPDIR="$work/tmp" "$program/soffice.bin" --headless --invisible --norestore --nologo --nodefault \
     "-env:UserInstallation=file://$work/profile" "--accept=pipe,name=$pipe;urp;" \
     > "$work/office.log" 2>&1 &
   office=$!
