@@ -88,8 +88,8 @@ log_failures() { awk -F '\t' 'NR > 1 && ($7 != 0 || $8 != 0)' "$work/joblog-$1" 
 soffice_failures() { echo $((count - $(find "$work/out" -name '*.pdf' | wc -l))); }
 
 load=$(cut -d ' ' -f 1-3 /proc/loadavg)
-# Warm-up: four at once warm all four of pagecast's profiles; soffice makes its profiles, and one
-# of them records its version.
+# Warm-up: four at once warm all four of pagecast's profiles; soffice makes its profiles, and two
+# of them record the version.
 pagecasts 4 >/dev/null 2>&1 || true
 soffice_all profile || true
 soffice_all recorded || true
