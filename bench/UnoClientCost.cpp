@@ -31,7 +31,6 @@ int main(int argc, char** argv) {
         const auto desktop = css::frame::Desktop::create(remote);
         const bool loaded = desktop->getComponents()->createEnumeration()->hasMoreElements();
         // Ends at once: tearing the bridge down is not part of what is measured.
-        std::fflush(stdout);
         ::_exit(loaded ? 1 : 0);
     } catch (const css::uno::Exception& error) {
         std::fprintf(stderr, "%s\n",
