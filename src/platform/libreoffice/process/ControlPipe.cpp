@@ -3,7 +3,9 @@
 
 #include "platform/libreoffice/process/WaitTimes.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +49,10 @@ std::string ControlPipePath(const std::string& pipeName) {
     return std::string(kControlPipeFolder) + "/" + PipePrefix() + pipeName;
 }
 
+std::string UidlessControlPipePath(const std::string& pipeName) {
+    return std::string(kControlPipeFolder) + "/OSL_PIPE_" + pipeName;
+}
+
 void RemoveControlPipe(const std::string& path) {
     struct stat st;
     if (IsOurSocket(path, &st))
@@ -54,15 +60,18 @@ void RemoveControlPipe(const std::string& path) {
 }
 
 void ClearDeadControlPipes() {
-    // Ours by name: our own pipes, and the single-instance pipe of each LibreOffice profile.
-    const std::string ours[] = {PipePrefix() + "pagecast-", PipePrefix() + "SingleOfficeIPC_"};
+    // Ours by name: our own pipes, and the single-instance pipe of each LibreOffice profile; with
+    // the uid, and without it, as a LibreOffice that could not name its user made them.
+    const std::string ours[] = {PipePrefix() + "pagecast-", PipePrefix() + "SingleOfficeIPC_",
+                                "OSL_PIPE_pagecast-", "OSL_PIPE_SingleOfficeIPC_"};
     DIR* folder = ::opendir(kControlPipeFolder);
     if (folder == nullptr)
         return;
     const auto now = std::chrono::system_clock::now();
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
-        if (name.rfind(ours[0], 0) != 0 && name.rfind(ours[1], 0) != 0)
+        if (std::none_of(std::begin(ours), std::end(ours),
+                         [&name](const std::string& prefix) { return name.starts_with(prefix); }))
             continue;
         const std::string path = std::string(kControlPipeFolder) + "/" + name;
         struct stat st;

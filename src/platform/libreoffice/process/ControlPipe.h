@@ -12,6 +12,9 @@ inline constexpr const char* kControlPipeFolder = "/tmp";
 
 // The path of the control pipe that LibreOffice makes for a pipe name.
 std::string ControlPipePath(const std::string& pipeName);
+// Where a LibreOffice that cannot name its user makes the control pipe for a pipe name: without
+// the uid, and open to every user.
+std::string UidlessControlPipePath(const std::string& pipeName);
 // True when the socket at the path refuses a connection: nobody listens on it any more. Only
 // async-signal-safe calls.
 bool NobodyListensOn(const char* path);

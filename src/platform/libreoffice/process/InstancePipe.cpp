@@ -45,6 +45,8 @@ bool PipePath(const char* name, char* path, std::size_t size) {
     return true;
 }
 
+constexpr char kUidlessPrefix[] = "OSL_PIPE_SingleOfficeIPC_";
+
 struct LinuxDirent64 {
     ino64_t d_ino;
     off64_t d_off;
@@ -72,7 +74,9 @@ void RemoveDeadInstancePipesSince(std::time_t since) {
         for (long at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const LinuxDirent64*>(entries + at);
             at += entry->d_reclen;
-            if (std::strncmp(entry->d_name, prefix, prefixLength) != 0)
+            // A LibreOffice that could not name its user leaves it without the uid.
+            if (std::strncmp(entry->d_name, prefix, prefixLength) != 0 &&
+                std::strncmp(entry->d_name, kUidlessPrefix, sizeof kUidlessPrefix - 1) != 0)
                 continue;
             struct stat st;
             if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -4,13 +4,18 @@
 #include "platform/confine/ConfinementTrace.h"
 #include "platform/confine/LocalSocketsOnly.h"
 #include "platform/kernel/Module.h"
+#include "platform/kernel/Trace.h"
 #include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/EmptyFolder.h"
 #include "platform/libreoffice/process/FontTable.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform::office {
@@ -50,6 +55,9 @@ constexpr const char* kDevices[] = {"/dev/null", "/dev/zero", "/dev/random", "/d
 constexpr const char* kExecutable[] = {PAGECAST_LIBREOFFICE_PROGRAM_DIR,
                                        "/lib64/ld-linux-x86-64.so.2", "/lib/ld-linux-aarch64.so.1"};
 constexpr const char* kFileGuard = "pagecast-office-files.so";
+// Where the file guard is in LibreOffice when its path holds a character that the loader splits
+// LD_PRELOAD at (a space or a colon): the first descriptor after the standard ones.
+constexpr int kFileGuardDescriptor = 3;
 
 // The file guard, beside the program or where an installed program keeps its modules.
 std::string OfficeFileGuardPath() {
@@ -95,25 +103,69 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
     m_files.AllowWrite(profileFolder);
     m_writable += profileFolder + "\n";
     // Without Landlock, the same rules hold in the C library of LibreOffice.
-    if (!m_files.valid())
-        m_fileGuard = OfficeFileGuardPath();
+    if (m_files.valid())
+        return;
+    m_fileGuard = OfficeFileGuardPath();
+    if (!m_fileGuard.empty())
+        m_fileGuardFile.reset(::open(m_fileGuard.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (m_fileGuardFile.get() >= 0 && ::fstat(m_fileGuardFile.get(), &st) == 0) {
+        m_fileGuardDevice = st.st_dev;
+        m_fileGuardInode = st.st_ino;
+    }
+    m_fileGuardByDescriptor = m_fileGuard.find_first_of(" :") != std::string::npos;
 }
 
-void LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environment) const {
+bool LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environment,
+                                               std::vector<std::string>& preload) const {
     std::erase_if(environment, [](const std::string& variable) {
-        return variable.starts_with("TMPDIR=") || variable.starts_with("LD_PRELOAD=") ||
+        return variable.starts_with("TMPDIR=") ||
                variable.starts_with("PAGECAST_OFFICE_READABLE=") ||
                variable.starts_with("PAGECAST_OFFICE_WRITABLE=");
     });
     environment.push_back("TMPDIR=" + m_temporaryFolder);
-    if (m_fileGuard.empty())
-        return;
-    environment.push_back("LD_PRELOAD=" + m_fileGuard);
+    if (m_files.valid())
+        return true;
+    if (m_fileGuardInode == 0) {
+        Trace("LibreOffice is not started: the kernel offers no Landlock, and %s cannot be "
+              "opened: LibreOffice would reach every file of the user's",
+              m_fileGuard.empty() ? kFileGuard : m_fileGuard.c_str());
+        return false;
+    }
+    preload.push_back(m_fileGuardByDescriptor
+                          ? "/proc/self/fd/" + std::to_string(kFileGuardDescriptor)
+                          : m_fileGuard);
     environment.push_back("PAGECAST_OFFICE_READABLE=" + m_readable);
     environment.push_back("PAGECAST_OFFICE_WRITABLE=" + m_writable);
+    return true;
 }
 
-void LibreOfficeConfinement::Enter() const {
+bool LibreOfficeConfinement::FileGuardInForce(pid_t office) const {
+    if (m_files.valid())
+        return true;
+    // Each mapping: address, permissions, offset, device (major:minor, in hex), inode, path.
+    std::ifstream maps("/proc/" + std::to_string(office) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string address, permissions, offset, device;
+        unsigned long long inode = 0;
+        unsigned major = 0, minor = 0;
+        if (fields >> address >> permissions >> offset >> device >> inode &&
+            std::sscanf(device.c_str(), "%x:%x", &major, &minor) == 2 &&
+            inode == m_fileGuardInode && ::makedev(major, minor) == m_fileGuardDevice) {
+            TraceConfinement("LibreOffice opens only its installation and profile (no Landlock: "
+                             "through the C library, the file guard seen loaded in it)",
+                             m_traced);
+            return true;
+        }
+    }
+    Trace("LibreOffice is given up: the kernel offers no Landlock, and the file guard %s is not "
+          "loaded in it",
+          m_fileGuard.c_str());
+    return false;
+}
+
+int LibreOfficeConfinement::Enter() const {
     TraceConfinement(m_network.Enter() ? "LibreOffice has no network (a namespace of its own)"
                                        : "LibreOffice keeps the network: no user namespace",
                      m_traced);
@@ -121,19 +173,23 @@ void LibreOfficeConfinement::Enter() const {
     TraceConfinement(AllowOnlyLocalSockets() ? "LibreOffice makes UNIX sockets only (seccomp)"
                                              : "LibreOffice may make any socket: seccomp refused",
                      m_traced);
-    if (!m_files.valid() && !m_fileGuard.empty())
-        TraceConfinement("LibreOffice opens only its installation and profile (no Landlock: "
-                         "through the C library)",
-                         m_traced);
-    else if (!m_files.valid())
-        TraceConfinement("LibreOffice not confined: the kernel offers no Landlock, and "
-                         "pagecast-office-files.so is missing",
-                         m_traced);
-    else if (m_files.RestrictSelf())
+    // Without Landlock the file guard confines it, once it is seen loaded (FileGuardInForce).
+    if (!m_files.valid()) {
+        if (!m_fileGuardByDescriptor)
+            return 0;
+        // dup2 onto itself would keep the flag that closes it at exec.
+        if (m_fileGuardFile.get() == kFileGuardDescriptor)
+            ::fcntl(kFileGuardDescriptor, F_SETFD, 0);
+        else if (::dup2(m_fileGuardFile.get(), kFileGuardDescriptor) < 0)
+            ::_exit(127);
+        return 1;
+    }
+    if (m_files.RestrictSelf())
         TraceConfinement("LibreOffice confined by Landlock to its installation and profile",
                          m_traced);
     else
         TraceConfinement("LibreOffice not confined: Landlock refused the rules", m_traced);
+    return 0;
 }
 
 } // namespace platform::office

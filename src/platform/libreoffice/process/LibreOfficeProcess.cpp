@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,8 +51,7 @@ void ExecLibreOffice(pid_t keeper, const void* context) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != keeper)
         ::_exit(127);
-    if (launch.confinement != nullptr)
-        launch.confinement->Enter();
+    const int inherited = launch.confinement != nullptr ? launch.confinement->Enter() : 0;
     ApplyOfficeLimits(launch.limits);
     // Standard streams of its own: an inherited pipe would stay open after we have ended.
     const int null = ::open("/dev/null", O_RDWR);
@@ -59,7 +60,7 @@ void ExecLibreOffice(pid_t keeper, const void* context) {
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::syscall(SYS_close_range, 3U, ~0U, 0U);
+    ::syscall(SYS_close_range, 3U + static_cast<unsigned>(inherited), ~0U, 0U);
     ::signal(SIGPIPE, SIG_DFL);
     // Its control pipe, and whatever else it creates for us, is for our user alone.
     ::umask(077);
@@ -78,6 +79,42 @@ void ReapReleasedKeepers() {
         const pid_t reaped = ::waitpid(keeper, &status, WNOHANG);
         return reaped == keeper || (reaped < 0 && errno == ECHILD);
     });
+}
+
+// What the loader loads into LibreOffice before its own libraries, and nothing of the caller's.
+void SetPreload(std::vector<std::string>& environment, const std::vector<std::string>& preload) {
+    std::erase_if(environment,
+                  [](const std::string& variable) { return variable.starts_with("LD_PRELOAD="); });
+    std::string list;
+    for (const std::string& library : preload)
+        list += (list.empty() ? "" : ":") + library;
+    if (!list.empty())
+        environment.push_back("LD_PRELOAD=" + list);
+}
+
+// The process that the keeper started: its only child.
+pid_t ChildOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" +
+                           std::to_string(parent) + "/children");
+    pid_t child = -1;
+    if (children >> child)
+        return child;
+    // A kernel without that list: each process's parent, from its status.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("PPid:")) {
+                if (std::stol(line.substr(5)) == parent)
+                    return static_cast<pid_t>(std::stol(name));
+                break;
+            }
+        }
+    }
+    return -1;
 }
 
 void TraceEnd(bool reaped, int status) {
@@ -135,12 +172,20 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
     argv.push_back(nullptr);
     // Our font table reaches this LibreOffice alone.
     std::vector<std::string> environment = OfficeEnvironment();
-    if (m_confinement != nullptr)
-        m_confinement->AdjustEnvironment(environment);
-    // Without a passwd entry of its own, LibreOffice's pipes would be everybody's.
-    if (!HasUserEntry() &&
-        (m_confinement == nullptr || !LendUserEntry(m_confinement->temporaryFolder(), environment)))
+    if (m_confinement != nullptr) {
+        // Confined, LibreOffice may not read the account files: without the lent entry its pipes
+        // would be everybody's.
+        std::vector<std::string> preload;
+        if (!LendUserEntry(m_confinement->temporaryFolder(), environment, preload) ||
+            !m_confinement->AdjustEnvironment(environment, preload))
+            return false;
+        SetPreload(environment, preload);
+    } else if (!HasUserEntry()) {
+        Trace("user %u has no passwd entry: an unconfined LibreOffice would open its control pipe "
+              "to every user, and is not started",
+              ::geteuid());
         return false;
+    }
     std::vector<char*> envp;
     for (auto& variable : environment)
         envp.push_back(variable.data());
@@ -157,6 +202,19 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
     m_pid = started.keeper;
     m_control = started.control;
     return true;
+}
+
+bool LibreOfficeProcess::ConfinementInForce() {
+    std::lock_guard lock(m_mutex);
+    // An adopted LibreOffice was seen confined when its first conversion started it.
+    if (m_confinement == nullptr || m_adopted)
+        return true;
+    const pid_t office = m_pid >= 0 ? ChildOf(m_pid) : -1;
+    if (office < 0) {
+        Trace("LibreOffice is given up: its process cannot be found under its keeper %d", m_pid);
+        return false;
+    }
+    return m_confinement->FileGuardInForce(office);
 }
 
 void LibreOfficeProcess::Kill() {

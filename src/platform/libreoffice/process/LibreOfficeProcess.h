@@ -30,6 +30,9 @@ public:
     // Starts soffice.bin with the profile at the file URL; false when it cannot be started. Its
     // keeper holds the profile's lock (`profileLock`, -1 for none) until it has ended.
     bool Start(const std::string& profileUrl, int profileLock = -1);
+    // True when the confinement of its files is seen in force in the running process (the file
+    // guard loaded, where the kernel has no Landlock); traced either way.
+    bool ConfinementInForce();
     // The UNO connection string that reaches the process.
     const std::string& ConnectionUrl() const { return m_connectionUrl; }
     // Where the pipe's socket appears once the process binds it.

@@ -19,6 +19,32 @@ bool WriteText(const std::string& path, const std::string& text) {
            }) == 0;
 }
 
+// A field of a passwd line: nothing that would break the line's fields.
+bool Usable(const char* field) {
+    return field != nullptr && *field != '\0' && std::strpbrk(field, ":\n") == nullptr;
+}
+
+// The calling user's name and home as the system knows them, where it does.
+struct KnownUser {
+    std::string name = "pagecast";
+    std::string home;
+};
+
+KnownUser LookUpUser() {
+    KnownUser known;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr) {
+        if (Usable(entry.pw_name))
+            known.name = entry.pw_name;
+        if (Usable(entry.pw_dir) && entry.pw_dir[0] == '/')
+            known.home = entry.pw_dir;
+    }
+    return known;
+}
+
 } // namespace
 
 bool HasUserEntry() {
@@ -29,34 +55,37 @@ bool HasUserEntry() {
            found != nullptr;
 }
 
-bool LendUserEntry(const std::string& folder, std::vector<std::string>& environment) {
+bool LendUserEntry(const std::string& folder, std::vector<std::string>& environment,
+                   std::vector<std::string>& preload) {
     const std::string uid = std::to_string(::geteuid());
     if (::access(PAGECAST_NSS_WRAPPER, R_OK) != 0) {
-        Trace("user %s has no passwd entry and nss_wrapper (%s) is missing: LibreOffice would "
-              "open its control pipe to every user, and is not started",
-              uid.c_str(), PAGECAST_NSS_WRAPPER);
+        Trace("nss_wrapper (%s) is missing: LibreOffice, which may not read the system's account "
+              "files, could not name user %s and would open its control pipe to every user; it "
+              "is not started",
+              PAGECAST_NSS_WRAPPER, uid.c_str());
         return false;
     }
     const std::string gid = std::to_string(::getegid());
-    // A home that would break the line's fields is left out.
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home != '/' || std::strpbrk(home, ":\n") != nullptr)
-        home = "/";
+    KnownUser user = LookUpUser();
+    // The home LibreOffice is told of: the one it runs with, else the system's, else the root.
+    if (const char* home = std::getenv("HOME"); Usable(home) && *home == '/')
+        user.home = home;
+    if (user.home.empty())
+        user.home = "/";
     const std::string passwd = folder + "/passwd";
     const std::string group = folder + "/group";
-    if (!WriteText(passwd,
-                   "pagecast:x:" + uid + ":" + gid + ":Pagecast:" + home + ":/bin/false\n") ||
-        !WriteText(group, "pagecast:x:" + gid + ":\n")) {
-        Trace("user %s has no passwd entry, and none can be lent to LibreOffice in %s: %s",
-              uid.c_str(), folder.c_str(), std::strerror(errno));
+    if (!WriteText(passwd, user.name + ":x:" + uid + ":" + gid + ":Pagecast:" + user.home +
+                               ":/bin/false\n") ||
+        !WriteText(group, user.name + ":x:" + gid + ":\n")) {
+        Trace("no passwd entry can be lent to LibreOffice in %s: %s", folder.c_str(),
+              std::strerror(errno));
         return false;
     }
-    std::erase_if(environment, [](const std::string& variable) {
-        return variable.starts_with("LD_PRELOAD=") || variable.starts_with("NSS_WRAPPER_");
-    });
-    environment.push_back(std::string("LD_PRELOAD=") + PAGECAST_NSS_WRAPPER);
+    std::erase_if(environment,
+                  [](const std::string& variable) { return variable.starts_with("NSS_WRAPPER_"); });
     environment.push_back("NSS_WRAPPER_PASSWD=" + passwd);
     environment.push_back("NSS_WRAPPER_GROUP=" + group);
+    preload.push_back(PAGECAST_NSS_WRAPPER);
     return true;
 }
 

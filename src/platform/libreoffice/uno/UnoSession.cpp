@@ -177,6 +177,7 @@ bool UnoSession::WaitForRemote(const std::string& profileUrl) {
     const auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
     StartTries tries;
     const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    std::string confinementSeen; // the pipe of the start whose confinement was seen in force
     while (!m_remote.is()) {
         int status = 0;
         if (m_process.HasExited(&status) && !StartAgain(status, tries, profileUrl))
@@ -184,9 +185,18 @@ bool UnoSession::WaitForRemote(const std::string& profileUrl) {
         // Looking for the pipe's socket costs next to nothing; a connection attempt costs the CPU
         // that a starting LibreOffice needs.
         struct stat pipe;
+        if (PipeUnderAnotherName())
+            return false;
         if (::lstat(m_process.PipePath().c_str(), &pipe) == 0) {
             if (!PipeIsOursAlone())
                 return false;
+            // Its files' confinement is looked at once it has bound its pipe, before any document
+            // comes; a start after a restart is looked at anew.
+            if (confinementSeen != m_process.PipeName()) {
+                if (!m_process.ConfinementInForce())
+                    return false;
+                confinementSeen = m_process.PipeName();
+            }
             try {
                 // Each start has a pipe of its own.
                 m_remote.set(resolver->resolve(
@@ -221,6 +231,20 @@ bool UnoSession::StartAgain(int status, StartTries& tries, const std::string& pr
         return false;
     }
     return m_process.Start(profileUrl, m_profile.lockFd());
+}
+
+bool UnoSession::PipeUnderAnotherName() const {
+    // A LibreOffice that cannot name its user makes its pipe without the uid and open to
+    // everyone: the pipe we wait for would never come, and that one is nobody's to use.
+    const std::string uidless = UidlessControlPipePath(m_process.PipeName());
+    struct stat pipe;
+    if (::lstat(uidless.c_str(), &pipe) != 0)
+        return false;
+    Trace("LibreOffice made its control pipe as %s, without the uid and open to others (mode "
+          "%03o): it cannot name its user; removed and given up",
+          uidless.c_str(), pipe.st_mode & 0777);
+    RemoveControlPipe(uidless);
+    return true;
 }
 
 bool UnoSession::PipeIsOursAlone() const {

@@ -54,6 +54,9 @@ private:
     // True when LibreOffice's control pipe is a socket of ours that nobody else may connect to;
     // the trace says why not.
     bool PipeIsOursAlone() const;
+    // True, traced, when LibreOffice made its control pipe under a name we did not ask for; the
+    // pipe is removed.
+    bool PipeUnderAnotherName() const;
     // Connects to the LibreOffice just started, starting it again where it ended on its way up
     // and may; false when it cannot be reached in time or must not be.
     bool WaitForRemote(const std::string& profileUrl);
