@@ -94,8 +94,8 @@ void SetPreload(std::vector<std::string>& environment, const std::vector<std::st
 
 // The process that the keeper started: its only child.
 pid_t ChildOf(pid_t parent) {
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" +
-                           std::to_string(parent) + "/children");
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
     pid_t child = -1;
     if (children >> child)
         return child;
