@@ -7,6 +7,9 @@
 // that starts LibreOffice (see LibreOfficeConfinement):
 //   PAGECAST_OFFICE_READABLE  files and folders that may be read, one a line
 //   PAGECAST_OFFICE_WRITABLE  files and folders that may be read and written, one a line
+// Each call decides on what it opened, never on a name that may lead elsewhere a moment later
+// (another account swapping a link, say): the file or its folder is held first, and its real
+// path is read from the held descriptor.
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -39,8 +42,13 @@ std::vector<std::string> Lines(const char* text) {
         // Only absolute names; a folder's rule covers what is beneath it.
         while (line.size() > 1 && line.back() == '/')
             line.pop_back();
-        if (!line.empty() && line[0] == '/')
+        if (!line.empty() && line[0] == '/') {
+            // Files are judged by their real paths: a rule through a link holds for its target.
+            char real[PATH_MAX];
+            if (::realpath(line.c_str(), real) != nullptr && line != real)
+                lines.emplace_back(real);
             lines.push_back(line);
+        }
         at = end == nullptr ? nullptr : end + 1;
     }
     return lines;
@@ -60,60 +68,98 @@ bool Beneath(const std::string& path, const std::vector<std::string>& roots) {
     return false;
 }
 
-// The name the kernel would open, with every link followed; a file still to be made is named by
-// its folder's real path.
-bool RealName(int folder, const char* path, std::string& real) {
-    std::string full;
-    if (path[0] == '/') {
-        full = path;
-    } else {
-        char base[PATH_MAX];
-        if (folder == AT_FDCWD) {
-            if (::getcwd(base, sizeof(base)) == nullptr)
-                return false;
-        } else {
-            char link[64];
-            std::snprintf(link, sizeof(link), "/proc/self/fd/%d", folder);
-            const ssize_t length = ::readlink(link, base, sizeof(base) - 1);
-            if (length <= 0)
-                return false;
-            base[length] = '\0';
-        }
-        full = std::string(base) + "/" + path;
-    }
-    char resolved[PATH_MAX];
-    if (::realpath(full.c_str(), resolved) != nullptr) {
-        real = resolved;
-        return true;
-    }
-    const std::size_t slash = full.rfind('/');
-    const std::string parent = slash == 0 ? "/" : full.substr(0, slash);
-    const std::string name = full.substr(slash + 1);
-    if (name.empty() || name == "." || name == ".." ||
-        ::realpath(parent.c_str(), resolved) == nullptr)
+template <typename Function> Function Next(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+using OpenAt = int (*)(int, const char*, int, ...);
+using FileReopen = FILE* (*)(const char*, const char*, FILE*);
+
+// The C library's own openat, beneath this guard.
+int RealOpenAt(int folder, const char* path, int flags, mode_t mode = 0) {
+    static const auto next = Next<OpenAt>("openat64");
+    return next(folder, path, flags, mode);
+}
+
+int Refused() {
+    errno = EACCES;
+    return -1;
+}
+
+// Closes the descriptor, keeping the errno of what came before.
+void CloseQuietly(int fd) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+std::string DescriptorLink(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    return link;
+}
+
+// The real path of what the descriptor holds open: a name that may change after the opening
+// has no say in it.
+bool RealPathOf(int fd, std::string& real) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(DescriptorLink(fd).c_str(), target, sizeof(target) - 1);
+    if (length <= 0 || target[0] != '/')
         return false;
-    real = std::string(resolved) + (std::strcmp(resolved, "/") == 0 ? "" : "/") + name;
+    real.assign(target, static_cast<std::size_t>(length));
     return true;
 }
 
-bool Allowed(int folder, const char* path, bool writing) {
-    if (path == nullptr || *path == '\0')
-        return true; // the call fails by itself
-    pthread_once(&g_once, ReadRules);
-    std::string real;
-    if (!RealName(folder, path, real))
-        return false;
-    if (Beneath(real, g_rules->writable))
-        return true;
-    return !writing && Beneath(real, g_rules->readable);
-}
-
 bool Writes(int flags) {
-    return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+    return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0 ||
+           (flags & O_TMPFILE) == O_TMPFILE;
 }
 
-bool Writes(const char* mode) {
-    return mode != nullptr && std::strpbrk(mode, "wa+") != nullptr;
+// Reading: the file is held first without opening it for real (no device or pipe is touched),
+// its real path is looked at, and the very file held is then opened as asked.
+int OpenForReading(int folder, const char* path, int flags) {
+    const int held =
+        RealOpenAt(folder, path, O_PATH | O_CLOEXEC | (flags & (O_NOFOLLOW | O_DIRECTORY)));
+    if (held < 0)
+        return -1;
+    std::string real;
+    if (!RealPathOf(held, real) ||
+        !(Beneath(real, g_rules->readable) || Beneath(real, g_rules->writable))) {
+        ::close(held);
+        return Refused();
+    }
+    const int fd = RealOpenAt(AT_FDCWD, DescriptorLink(held).c_str(), flags & ~O_NOFOLLOW);
+    CloseQuietly(held);
+    return fd;
+}
+
+// Writing, where the file may not exist yet: its folder is held and looked at, and the file is
+// opened in the very folder held, never through a link.
+int OpenForWriting(int folder, const char* path, int flags, mode_t mode) {
+    std::string name = path;
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE; // a file made in the folder named
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    const std::size_t slash = name.rfind('/');
+    const std::string parent = unnamed                      ? name
+                               : slash == std::string::npos ? "."
+                               : slash == 0                 ? "/"
+                                                            : name.substr(0, slash);
+    const std::string leaf = unnamed ? "." : name.substr(slash + 1);
+    if (!unnamed && (leaf.empty() || leaf == "." || leaf == ".."))
+        return Refused();
+    const int held = RealOpenAt(folder, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0)
+        return -1;
+    std::string real;
+    if (!RealPathOf(held, real) ||
+        !Beneath(unnamed ? real : (real == "/" ? "" : real) + "/" + leaf, g_rules->writable)) {
+        ::close(held);
+        return Refused();
+    }
+    const int fd = RealOpenAt(held, leaf.c_str(), flags | (unnamed ? 0 : O_NOFOLLOW), mode);
+    CloseQuietly(held);
+    return fd;
 }
 
 // The mode is only passed when the file may be made, as the C library reads it.
@@ -122,25 +168,81 @@ mode_t ModeOf(int flags, va_list arguments) {
     return makes ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
-template <typename Function> Function Next(const char* name) {
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+int GuardedOpenAt(int folder, const char* path, int flags, mode_t mode) {
+    if (path == nullptr || *path == '\0')
+        return RealOpenAt(folder, path, flags, mode); // fails by itself
+    pthread_once(&g_once, ReadRules);
+    return Writes(flags) ? OpenForWriting(folder, path, flags, mode)
+                         : OpenForReading(folder, path, flags);
 }
 
-int Refused() {
-    errno = EACCES;
-    return -1;
+// The flags that fopen gives a mode; -1 for a mode it refuses.
+int FlagsOf(const char* mode) {
+    if (mode == nullptr)
+        return -1;
+    int flags;
+    switch (mode[0]) {
+    case 'r':
+        flags = O_RDONLY;
+        break;
+    case 'w':
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+        break;
+    default:
+        return -1;
+    }
+    for (const char* at = mode + 1; *at != '\0' && *at != ','; ++at) {
+        if (*at == '+')
+            flags = (flags & ~O_ACCMODE) | O_RDWR;
+        else if (*at == 'x')
+            flags |= O_EXCL;
+        else if (*at == 'e')
+            flags |= O_CLOEXEC;
+    }
+    return flags;
 }
 
-using OpenAt = int (*)(int, const char*, int, ...);
-using FileOpen = FILE* (*)(const char*, const char*);
-using FileReopen = FILE* (*)(const char*, const char*, FILE*);
-using DirOpen = DIR* (*)(const char*);
+FILE* GuardedFileOpen(const char* path, const char* mode) {
+    const int flags = FlagsOf(mode);
+    if (flags < 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = GuardedOpenAt(AT_FDCWD, path, flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr)
+        CloseQuietly(fd);
+    return stream;
+}
 
-int GuardedOpenAt(const char* name, int folder, const char* path, int flags, mode_t mode) {
-    if (!Allowed(folder, path, Writes(flags)))
-        return Refused();
-    static const auto next = Next<OpenAt>(name);
-    return next(folder, path, flags, mode);
+// A stream reopened on a named file: the file is opened through the guard, and the stream is
+// reopened on the very file opened.
+FILE* GuardedFileReopen(const char* name, const char* path, const char* mode, FILE* stream) {
+    static const auto next = Next<FileReopen>(name);
+    if (path == nullptr)
+        return next(path, mode, stream); // the same file in another mode
+    const int flags = FlagsOf(mode);
+    if (flags < 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = GuardedOpenAt(AT_FDCWD, path, flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    // Made already: the reopening must not insist on making it.
+    std::string again;
+    for (const char* at = mode; *at != '\0'; ++at) {
+        if (*at != 'x')
+            again += *at;
+    }
+    FILE* reopened = next(DescriptorLink(fd).c_str(), again.c_str(), stream);
+    CloseQuietly(fd);
+    return reopened;
 }
 
 } // namespace
@@ -152,7 +254,7 @@ __attribute__((visibility("default"))) int open(const char* path, int flags, ...
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    return GuardedOpenAt("openat", AT_FDCWD, path, flags, mode);
+    return GuardedOpenAt(AT_FDCWD, path, flags, mode);
 }
 
 __attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
@@ -160,7 +262,7 @@ __attribute__((visibility("default"))) int open64(const char* path, int flags, .
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    return GuardedOpenAt("openat64", AT_FDCWD, path, flags, mode);
+    return GuardedOpenAt(AT_FDCWD, path, flags, mode);
 }
 
 __attribute__((visibility("default"))) int openat(int folder, const char* path, int flags, ...) {
@@ -168,7 +270,7 @@ __attribute__((visibility("default"))) int openat(int folder, const char* path, 
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    return GuardedOpenAt("openat", folder, path, flags, mode);
+    return GuardedOpenAt(folder, path, flags, mode);
 }
 
 __attribute__((visibility("default"))) int openat64(int folder, const char* path, int flags, ...) {
@@ -176,72 +278,54 @@ __attribute__((visibility("default"))) int openat64(int folder, const char* path
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
     va_end(arguments);
-    return GuardedOpenAt("openat64", folder, path, flags, mode);
+    return GuardedOpenAt(folder, path, flags, mode);
 }
 
 // What the compiler calls in place of open when it checks the arguments (_FORTIFY_SOURCE).
 __attribute__((visibility("default"))) int __open_2(const char* path, int flags) {
-    return GuardedOpenAt("openat", AT_FDCWD, path, flags, 0);
+    return GuardedOpenAt(AT_FDCWD, path, flags, 0);
 }
 __attribute__((visibility("default"))) int __open64_2(const char* path, int flags) {
-    return GuardedOpenAt("openat64", AT_FDCWD, path, flags, 0);
+    return GuardedOpenAt(AT_FDCWD, path, flags, 0);
 }
 __attribute__((visibility("default"))) int __openat_2(int folder, const char* path, int flags) {
-    return GuardedOpenAt("openat", folder, path, flags, 0);
+    return GuardedOpenAt(folder, path, flags, 0);
 }
 __attribute__((visibility("default"))) int __openat64_2(int folder, const char* path, int flags) {
-    return GuardedOpenAt("openat64", folder, path, flags, 0);
+    return GuardedOpenAt(folder, path, flags, 0);
 }
 
 __attribute__((visibility("default"))) int creat(const char* path, mode_t mode) {
-    return GuardedOpenAt("openat", AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+    return GuardedOpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode);
 }
 __attribute__((visibility("default"))) int creat64(const char* path, mode_t mode) {
-    return GuardedOpenAt("openat64", AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+    return GuardedOpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode);
 }
 
-// The C library opens these streams and folders without passing through the calls above.
+// The C library opens these streams and folders without passing through the calls above: they
+// are opened here through the guarded open, and handed the descriptor.
 __attribute__((visibility("default"))) FILE* fopen(const char* path, const char* mode) {
-    if (!Allowed(AT_FDCWD, path, Writes(mode))) {
-        errno = EACCES;
-        return nullptr;
-    }
-    static const auto next = Next<FileOpen>("fopen");
-    return next(path, mode);
+    return GuardedFileOpen(path, mode);
 }
 __attribute__((visibility("default"))) FILE* fopen64(const char* path, const char* mode) {
-    if (!Allowed(AT_FDCWD, path, Writes(mode))) {
-        errno = EACCES;
-        return nullptr;
-    }
-    static const auto next = Next<FileOpen>("fopen64");
-    return next(path, mode);
+    return GuardedFileOpen(path, mode);
 }
 __attribute__((visibility("default"))) FILE* freopen(const char* path, const char* mode,
                                                      FILE* stream) {
-    if (path != nullptr && !Allowed(AT_FDCWD, path, Writes(mode))) {
-        errno = EACCES;
-        return nullptr;
-    }
-    static const auto next = Next<FileReopen>("freopen");
-    return next(path, mode, stream);
+    return GuardedFileReopen("freopen", path, mode, stream);
 }
 __attribute__((visibility("default"))) FILE* freopen64(const char* path, const char* mode,
                                                        FILE* stream) {
-    if (path != nullptr && !Allowed(AT_FDCWD, path, Writes(mode))) {
-        errno = EACCES;
-        return nullptr;
-    }
-    static const auto next = Next<FileReopen>("freopen64");
-    return next(path, mode, stream);
+    return GuardedFileReopen("freopen64", path, mode, stream);
 }
 __attribute__((visibility("default"))) DIR* opendir(const char* path) {
-    if (!Allowed(AT_FDCWD, path, false)) {
-        errno = EACCES;
+    const int fd = GuardedOpenAt(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
         return nullptr;
-    }
-    static const auto next = Next<DirOpen>("opendir");
-    return next(path);
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr)
+        CloseQuietly(fd);
+    return folder;
 }
 
 } // extern "C"

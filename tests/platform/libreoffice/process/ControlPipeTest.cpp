@@ -3,6 +3,7 @@
 #include "platform/libreoffice/process/ControlPipe.h"
 
 #include "ScopedTempDir.h"
+#include "TestAccount.h"
 
 #include <cstring>
 #include <filesystem>
@@ -40,7 +41,6 @@ private:
 
 TEST(ControlPipeTest, OnlyASocketOfOursThatNobodyElseMayConnectToPasses) {
     ScopedTempDir dir;
-    const passwd* nobody = ::getpwnam("nobody");
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> make;
@@ -67,14 +67,6 @@ TEST(ControlPipeTest, OnlyASocketOfOursThatNobodyElseMayConnectToPasses) {
          "it is not a socket"},
         {"missing", [](const fs::path&) {}, "No such file or directory"},
     };
-    if (::geteuid() == 0 && nobody != nullptr) {
-        cases.push_back({"another user's, 0700",
-                         [&](const fs::path& path) {
-                             socketWithMode(0700)(path);
-                             ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-                         },
-                         "belongs to user"});
-    }
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,6 +78,19 @@ TEST(ControlPipeTest, OnlyASocketOfOursThatNobodyElseMayConnectToPasses) {
         else
             EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }
+}
+
+TEST(ControlPipeTest, AnotherAccountsSocketDoesNotPass) {
+    const TestAccount other;
+    if (!other.whyNot().empty())
+        GTEST_SKIP() << other.whyNot();
+    ScopedTempDir dir;
+    const fs::path path = dir.path() / "pipe";
+    BoundSocket socket(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(path.c_str(), other.uid(), other.gid()), 0);
+    const std::string why = platform::office::WhyControlPipeNotPrivate(path.string());
+    EXPECT_NE(why.find("belongs to user " + std::to_string(other.uid())), std::string::npos) << why;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/libreoffice/process/OfficeKeeper.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
+#include "TestAccount.h"
 #include "TestPdf.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/process/LibreOfficeProcess.h"
@@ -177,9 +178,9 @@ TEST_F(OfficeKeeperTest, AnOfficeNobodyAdoptsEndsAfterItsKeepTime) {
 }
 
 TEST_F(OfficeKeeperTest, AnotherUserCannotAdoptTheOffice) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr || ::geteuid() != 0)
-        GTEST_SKIP() << "needs root and the user nobody";
+    const TestAccount other;
+    if (!other.whyNot().empty())
+        GTEST_SKIP() << other.whyNot();
     Keep(600s);
     // Within their reach, as a careless folder would leave it: the keeper still refuses them.
     fs::permissions(dir.path(), fs::perms::all);
@@ -187,13 +188,13 @@ TEST_F(OfficeKeeperTest, AnotherUserCannotAdoptTheOffice) {
     const pid_t child = ::fork();
     if (child == 0) {
         Adoption adoption;
-        const bool adopted = ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0 &&
+        const bool adopted = ::setgid(other.gid()) == 0 && ::setuid(other.uid()) == 0 &&
                              AdoptFromKeeper(socketPath(), adoption);
         ::_exit(adopted ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nobody adopted it";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other account adopted it";
     Adoption adoption;
     EXPECT_TRUE(AdoptFromKeeper(socketPath(), adoption)) << "it still waits for our user";
     ::close(adoption.control);

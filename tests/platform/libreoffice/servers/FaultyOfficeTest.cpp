@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -61,6 +64,17 @@ TEST_F(FaultyOfficeTest, NoTimeLimitWhenItIsZero) {
 namespace {
 
 // The control pipes of LibreOffice processes that a pagecast process started.
+// A socket at the path that nobody listens on, as a killed LibreOffice leaves its pipes.
+bool DeadSocket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
 std::vector<fs::path> ControlPipesOf(pid_t pagecast) {
     std::vector<fs::path> pipes;
     const std::string name = "_pagecast-" + std::to_string(pagecast) + "-";
@@ -240,6 +254,12 @@ TEST_F(AllProfilesBusyTest, WhatAKilledRunLeftIsClearedAtTheNextStart) {
     ASSERT_TRUE(WaitFor([&] { return OfficeProcessesOf(killed).empty(); }, 60s));
     EXPECT_EQ(TemporaryProfiles().size(), 1u) << "nobody could remove it";
     EXPECT_EQ(ControlPipesOf(killed).size(), 1u);
+    // A LibreOffice that could not name its user left its pipes without the uid.
+    const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(killed);
+    const fs::path uidless[] = {"/tmp/OSL_PIPE_pagecast-" + unique + "-0-0",
+                                "/tmp/OSL_PIPE_SingleOfficeIPC_" + unique};
+    for (const fs::path& path : uidless)
+        ASSERT_TRUE(DeadSocket(path)) << path;
     // A control pipe nobody listens on is taken for dead once it is some seconds old: 3 here,
     // rather than the 10 that a LibreOffice still starting is given.
     std::this_thread::sleep_for(4s);
@@ -247,6 +267,10 @@ TEST_F(AllProfilesBusyTest, WhatAKilledRunLeftIsClearedAtTheNextStart) {
     EXPECT_EQ(Run(Command(source), Environment({{"PAGECAST_DEAD_PIPE_AGE", "3"}})).exitCode, 0);
     EXPECT_TRUE(TemporaryProfiles().empty());
     EXPECT_TRUE(ControlPipesOf(killed).empty());
+    for (const fs::path& path : uidless) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path << " was left";
+        fs::remove(path);
+    }
 }
 
 TEST_F(AllProfilesBusyTest, AKilledRunsLibreOfficeIsEndedAndTidiedByItsKeeper) {

@@ -5,6 +5,7 @@
 // confinement (Landlock and user namespaces refused, as in many containers).
 #include "LinkedPictures.h"
 #include "LocalWebServer.h"
+#include "TestAccount.h"
 #include "ZipText.h"
 #include "platform/libreoffice/OfficeProgram.h"
 
@@ -239,11 +240,36 @@ std::string KernelCommandLineWord() {
     return longest.size() >= 8 ? longest : std::string();
 }
 
+// Who runs the program, and from where.
+enum class Runner {
+    Suite,              // the suite's own account
+    OrdinaryAccount,    // a local account of the test's own
+    ProgramInOddFolder, // the program in a folder whose name holds a space and a colon
+};
+
 class HostileDocumentTest : public OfficeProgramTest,
-                            public ::testing::WithParamInterface<std::tuple<Route, bool>> {};
+                            public ::testing::WithParamInterface<std::tuple<Route, bool, Runner>> {
+protected:
+    // The command, run as the runner.
+    std::vector<std::string> As(std::vector<std::string> command) const {
+        return m_as == nullptr ? command : m_as->Command(command);
+    }
+    std::unique_ptr<RunAs> m_as;
+};
 
 TEST_P(HostileDocumentTest, ReachesNothingBeyondItself) {
-    const auto& [route, confined] = GetParam();
+    const auto& [route, confined, runner] = GetParam();
+    if (runner == Runner::OrdinaryAccount) {
+        m_as = std::make_unique<RunAs>(Account::Ordinary, dir.path());
+        if (!m_as->whyNot().empty())
+            GTEST_SKIP() << m_as->whyNot();
+    }
+    fs::path program = this->program();
+    if (runner == Runner::ProgramInOddFolder) {
+        // The loader splits LD_PRELOAD at spaces and colons: the file guard must come through.
+        program = dir.path() / "my tools:1" / "pagecast";
+        fs::copy(bin(), program.parent_path());
+    }
     const fs::path privateFolder = dir.path() / "private";
     fs::create_directories(privateFolder);
     const std::string marker = UniqueMarker();
@@ -254,10 +280,30 @@ TEST_P(HostileDocumentTest, ReachesNothingBeyondItself) {
     WriteFile(reach.picture, picture);
     LocalWebServer server(picture);
     reach.web = server.Url();
+    if (m_as != nullptr) {
+        // The private files are the account's own, and its alone.
+        fs::permissions(dir.path(),
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::permissions(privateFolder, fs::perms::owner_all);
+        m_as->GiveAway(dir.path());
+        if (const std::string why = m_as->WhyUnreachable(program); !why.empty())
+            GTEST_SKIP() << why;
+    }
+    auto command = [&](const fs::path& source) {
+        std::vector<std::string> line = Command(source);
+        line[0] = program.string();
+        // As on a kernel without Landlock and user namespaces.
+        if (!confined)
+            line.insert(line.begin(), WITHOUT_CONFINEMENT);
+        return As(line);
+    };
 
     // A profile made by a first conversion holds the settings that the document reaches for.
     if (route.reachesSettings) {
-        ASSERT_EQ(Convert(Fixture("report.docx")).exitCode, 0);
+        const fs::path report = Fixture("report.docx");
+        if (m_as != nullptr)
+            m_as->GiveAway(report);
+        ASSERT_EQ(Run(command(report), Environment()).exitCode, 0);
         ASSERT_TRUE(fs::exists(reach.settings));
     }
 
@@ -265,11 +311,9 @@ TEST_P(HostileDocumentTest, ReachesNothingBeyondItself) {
     route.write(reach, source);
     if (HasFatalFailure())
         return;
-    std::vector<std::string> command = Command(source);
-    // As on a kernel without Landlock and user namespaces.
-    if (!confined)
-        command.insert(command.begin(), WITHOUT_CONFINEMENT);
-    const ProgramRun run = Run(command, Environment());
+    if (m_as != nullptr)
+        m_as->GiveAway(source);
+    const ProgramRun run = Run(command(source), Environment());
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     const fs::path pdf = out() / (source.stem().string() + ".pdf");
 
@@ -295,11 +339,28 @@ TEST_P(HostileDocumentTest, ReachesNothingBeyondItself) {
     EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRoute, HostileDocumentTest,
-                         ::testing::Combine(::testing::ValuesIn(kRoutes), ::testing::Bool()),
+// Every route confined and not, by the suite's account and an ordinary one; the program in an
+// odd folder matters where the file guard confines LibreOffice, without Landlock.
+std::vector<std::tuple<Route, bool, Runner>> Settings() {
+    std::vector<std::tuple<Route, bool, Runner>> settings;
+    for (const Route& route : kRoutes) {
+        for (const bool confined : {true, false}) {
+            settings.emplace_back(route, confined, Runner::Suite);
+            settings.emplace_back(route, confined, Runner::OrdinaryAccount);
+        }
+        settings.emplace_back(route, false, Runner::ProgramInOddFolder);
+    }
+    return settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoute, HostileDocumentTest, ::testing::ValuesIn(Settings()),
                          [](const auto& info) {
+                             const Runner runner = std::get<2>(info.param);
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_Confined" : "_Unconfined");
+                                    (std::get<1>(info.param) ? "_Confined" : "_Unconfined") +
+                                    (runner == Runner::OrdinaryAccount      ? "_OrdinaryAccount"
+                                     : runner == Runner::ProgramInOddFolder ? "_ProgramInOddFolder"
+                                                                            : "");
                          });
 
 } // namespace
