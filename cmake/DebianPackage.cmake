@@ -48,7 +48,8 @@ string(JOIN ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "libreoffice-writer-nogui | libreoffice-writer"
   "libreoffice-calc-nogui | libreoffice-calc"
   "libreoffice-impress-nogui | libreoffice-impress"
-  # lends LibreOffice a passwd entry where the user has none
+  # lends LibreOffice its user's passwd entry, which confined it may not read: office documents
+  # need it, for every account
   "libnss-wrapper")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/prerm.in ${PROJECT_BINARY_DIR}/debian/prerm

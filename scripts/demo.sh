@@ -10,7 +10,8 @@ if ! scripts/install-deps.sh; then
   echo "demo: not everything could be installed; trying again without LibreOffice" >&2
   scripts/install-deps.sh --without-libreoffice
 fi
-scripts/build.sh
+# The program and the modules it loads; the tests are not needed to convert.
+scripts/build.sh pagecast pagecast_office pagecast_office_files pagecast_window
 
 writer_installed() {
   { dpkg-query -W -f='${Status}\n' libreoffice-writer-nogui libreoffice-writer 2>/dev/null ||
