@@ -15,6 +15,7 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/util/XFlushable.hpp>
 #include <cstring>
+#include <filesystem>
 
 namespace platform::office {
 namespace {
@@ -35,6 +36,22 @@ bool IsOurPipeName(const char* name) {
            std::all_of(name, name + length, [](char c) {
                return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
            });
+}
+
+// LibreOffice registers the fonts a document embeds (Word, PowerPoint and OpenDocument alike) for
+// the whole process, and every document after it would be drawn with them where it names the same
+// family: it unpacks them into its profile first, which tells what it did whatever the file
+// claimed.
+bool RegisteredEmbeddedFonts(const std::string& profileFolder) {
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator
+             entry(profileFolder + "/user/temp/embeddedfonts", error),
+         end;
+         !error && entry != end; entry.increment(error)) {
+        if (!entry->is_directory(error))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -101,6 +118,8 @@ const char* UnoSession::DoubtBeforeKeeping() {
         return "a document of the program is still open";
     if (m_process.HasExited())
         return "it has ended";
+    if (RegisteredEmbeddedFonts(m_profile.folder()))
+        return "a document embedded fonts, which it keeps for every document after it";
     try {
         if (HoldsADocument(m_desktop))
             return "a document is still loaded in it";

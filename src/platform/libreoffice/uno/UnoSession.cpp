@@ -140,6 +140,10 @@ std::shared_ptr<UnoSession> UnoSession::Start() {
 
 void UnoSession::PrepareProfile() {
     SeedNewProfile(m_profile.folder());
+    // Fonts that documents embedded in a LibreOffice before: only this one's documents count in
+    // deciding whether it may be kept.
+    std::error_code ignored;
+    std::filesystem::remove_all(m_profile.folder() + "/user/temp/embeddedfonts", ignored);
     m_exchange.reset();
     m_process.ConfineTo(m_profile.folder());
     m_exchange = std::make_unique<DocumentExchange>(m_profile.folder() + "/files");

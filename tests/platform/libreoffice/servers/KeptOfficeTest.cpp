@@ -10,7 +10,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <sys/file.h>
 
 namespace fs = std::filesystem;
@@ -224,6 +227,74 @@ TEST_F(KeptOfficeTest, AKeptLibreOfficeNobodyAdoptsEndsAfterItsTimeAndFreesItsPr
     EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
     EXPECT_TRUE(WaitFor([&] { return Profile0IsFree(); }, 30s));
     EXPECT_FALSE(fs::exists(profiles() / "profile-0.keeper"));
+}
+
+// What a PDF shows: its text and the fonts it draws with (without the subset prefixes, which
+// differ from run to run).
+std::string WhatThePdfShows(const fs::path& pdf) {
+    std::string shown = RunProgram({"/usr/bin/pdftotext", pdf.string(), "-"}).standardOutput;
+    std::istringstream fonts(RunProgram({"/usr/bin/pdffonts", pdf.string()}).standardOutput);
+    std::set<std::string> names;
+    std::string line;
+    std::getline(fonts, line); // the headings
+    std::getline(fonts, line);
+    while (std::getline(fonts, line)) {
+        std::string name = line.substr(0, line.find(' '));
+        names.insert(name.substr(name.find('+') + 1));
+    }
+    for (const std::string& name : names)
+        shown += "\nfont " + name;
+    return shown;
+}
+
+// Documents that leave something of theirs in LibreOffice for the whole process: fonts they
+// embed, which would draw every later document's text of the same family.
+struct LeavesBehind {
+    const char* what;
+    const char* fixture;
+};
+const LeavesBehind kFirstDocuments[] = {
+    {"an OpenDocument text under a Word name embedding a font", "font-swap.doc"},
+    {"a Word document embedding a font", "font-swap.docx"},
+};
+
+// For any document A and any document B, B converted through a LibreOffice kept after A shows
+// what B converted alone shows.
+TEST_F(KeptOfficeTest, ADocumentAfterAnotherShowsWhatItShowsAlone) {
+    // Each family's document written in Times New Roman, the family the fonts above claim.
+    std::vector<fs::path> seconds;
+    for (const char* fixture : {"report.docx", "workbook.xlsx", "slides.pptx"}) {
+        const fs::path second = dir.path() / (std::string("times-") + fixture);
+        std::string from = std::string(fixture) == "workbook.xlsx" ? "Arial" : "DejaVu Serif";
+        ASSERT_TRUE(CopyPackageReplacing(Fixture(fixture).string(), second.string() + ".1", from,
+                                         "Times New Roman"));
+        ASSERT_TRUE(CopyPackageReplacing(second.string() + ".1", second.string(), "DejaVu Sans",
+                                         "Times New Roman"));
+        fs::remove(second.string() + ".1");
+        seconds.push_back(second);
+    }
+    // Each second document alone, with no LibreOffice kept.
+    std::map<fs::path, std::string> alone;
+    for (const fs::path& second : seconds) {
+        const fs::path folder = dir.path() / ("alone-" + second.stem().string());
+        ASSERT_EQ(ConvertKeeping(second, folder, Keeping({{"PAGECAST_OFFICE_KEEP", "0"}})).exitCode,
+                  0);
+        alone[second] = WhatThePdfShows(folder / (second.stem().string() + ".pdf"));
+    }
+    for (const LeavesBehind& first : kFirstDocuments) {
+        for (const fs::path& second : seconds) {
+            SCOPED_TRACE(std::string(first.what) + ", then " + second.filename().string());
+            const fs::path folder = dir.path() / ("pair-" + second.stem().string());
+            fs::remove_all(folder);
+            const ProgramRun firstRun = ConvertKeeping(Fixture(first.fixture), folder);
+            ASSERT_EQ(firstRun.exitCode, 0) << firstRun.standardError;
+            EXPECT_TRUE(Says(firstRun, "LibreOffice is not kept: a document embedded fonts"))
+                << firstRun.standardError;
+            const ProgramRun secondRun = ConvertKeeping(second, folder);
+            ASSERT_EQ(secondRun.exitCode, 0) << secondRun.standardError;
+            EXPECT_EQ(WhatThePdfShows(folder / (second.stem().string() + ".pdf")), alone[second]);
+        }
+    }
 }
 
 } // namespace
