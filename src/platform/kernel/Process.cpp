@@ -2,9 +2,14 @@
 #include "platform/kernel/Process.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <unistd.h>
 
 void ExitProcess(UINT exitCode) {
+    // Windows ends every other thread of the process before it tears anything down. Here the
+    // other threads (LibreOffice's UNO bridge finishing its connection, the signal thread) would
+    // go on running while the C++ runtime destroyed the libraries' objects under them, and a
+    // thread touching one then crashes the process after its work is done. So nothing is torn
+    // down: what is written out is flushed, and the process ends at once.
     std::fflush(nullptr);
-    std::exit(static_cast<int>(exitCode));
+    ::_exit(static_cast<int>(exitCode));
 }
