@@ -2,6 +2,7 @@
 #include "app/WorkingFolders.h"
 
 #include "ScopedTempDir.h"
+#include "TestAccount.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -47,9 +48,9 @@ TEST(WorkingFoldersTest, FallsBackToTheUsersTempFolderWhenTempCannotBeMade) {
 
 TEST(WorkingFoldersTest, TempBesideTheExecutableIsUsedOnlyWhenItIsTheUsersAlone) {
     namespace fs = std::filesystem;
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || nobody == nullptr)
-        GTEST_SKIP() << "a Temp of another user's needs root and the user nobody";
+    const TestAccount other;
+    if (!other.whyNot().empty())
+        GTEST_SKIP() << "a Temp of another account's: " << other.whyNot();
     ScopedTempDir dir;
     fs::create_directory(dir.path() / "Temp");
     fs::permissions(dir.path() / "Temp", fs::perms::all);
@@ -57,7 +58,7 @@ TEST(WorkingFoldersTest, TempBesideTheExecutableIsUsedOnlyWhenItIsTheUsersAlone)
     EXPECT_EQ(g_strTempDir, dir.folder() + L"Temp/") << "one of ours is closed to others and used";
     EXPECT_EQ(fs::status(dir.path() / "Temp").permissions(), fs::perms::owner_all);
 
-    ASSERT_EQ(::chown((dir.path() / "Temp").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chown((dir.path() / "Temp").c_str(), other.uid(), other.gid()), 0);
     SetUpWorkingFoldersFor(dir.file("pagecast"));
     EXPECT_NE(g_strTempDir.find(L"/Pagecast/"), std::wstring::npos)
         << "another user's is passed over";

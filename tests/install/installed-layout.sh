@@ -14,7 +14,13 @@ fail() {
 }
 
 work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+account=""
+cleanup() {
+  chmod -R u+w "$work"
+  rm -rf "$work"
+  if [ -n "$account" ]; then userdel "$account" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
 chmod 755 "$work"
 stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
@@ -36,12 +42,19 @@ mkdir -p "$work"/{home,tmp,pdf,office,pictures}
 "$make_test_pdf" "$work/sample.pdf" 2
 cp "$fixtures/report.docx" "$work/"
 chmod 644 "$work/sample.pdf" "$work/report.docx"
-# An ordinary user who cannot write beside the program: nobody when root runs this; otherwise
-# the user, with the staged tree made read-only.
+# An ordinary user who cannot write beside the program: a local account made here when root runs
+# this; otherwise the user, with the staged tree made read-only.
 user_run=()
 if [ "$(id -u)" -eq 0 ]; then
-  chown nobody "$work"/{home,tmp,pdf,office,pictures}
-  user_run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  account="pcinst$$"
+  useradd --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin --user-group \
+    "$account" || fail "no local account could be made"
+  chown "$account:$account" "$work"/{home,tmp,pdf,office,pictures}
+  user_run=(setpriv --reuid="$account" --regid="$account" --init-groups)
+  if ! "${user_run[@]}" test -r "$work/sample.pdf"; then
+    echo "installed-layout: skipped, the account cannot reach $work: a folder above it is closed"
+    exit 77
+  fi
 else
   chmod -R a-w "$stage"
 fi

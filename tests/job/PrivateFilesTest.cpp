@@ -3,6 +3,7 @@
 // alone, the PDF never lands in a file already at its name, a temporary folder that is not wholly
 // the user's is passed over, and what killed runs left is cleared by the next run while what live
 // runs use is not.
+#include "TestAccount.h"
 #include "platform/libreoffice/OfficeProgram.h"
 
 #include <csignal>
@@ -97,9 +98,9 @@ TEST_F(PrivateFilesTest, ThePdfNeverLandsInAFileAlreadyAtItsName) {
 }
 
 TEST_F(PrivateFilesTest, ATemporaryFolderNotWhollyTheUsersIsPassedOverForAPrivateOne) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || nobody == nullptr)
-        GTEST_SKIP() << "making a folder of another user's needs root and the user nobody";
+    const TestAccount other;
+    if (!other.whyNot().empty())
+        GTEST_SKIP() << "a folder of another account's: " << other.whyNot();
     struct Case {
         const char* what;
         std::function<void(const fs::path& usual)> make;
@@ -109,7 +110,7 @@ TEST_F(PrivateFilesTest, ATemporaryFolderNotWhollyTheUsersIsPassedOverForAPrivat
          [&](const fs::path& usual) {
              fs::create_directory(usual);
              fs::permissions(usual, fs::perms::owner_all);
-             ASSERT_EQ(::chown(usual.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+             ASSERT_EQ(::chown(usual.c_str(), other.uid(), other.gid()), 0);
          }},
         {"open to everybody",
          [](const fs::path& usual) {

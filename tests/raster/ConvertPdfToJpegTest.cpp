@@ -6,6 +6,7 @@
 #include "Jpeg.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
+#include "TestAccount.h"
 #include "TestPdf.h"
 #include "office/OfficeExporters.h"
 
@@ -409,8 +410,9 @@ TEST_F(ConvertPdfToJpegTest, PicturesPastTheNewLastPageStay) {
     EXPECT_EQ(WidthOf(at("out") / "_003.jpg"), 42) << "300 points at 10 DPI: the old page";
 }
 
-// The built program run by an ordinary user: nobody when the tests run as root, else the tests'
-// own user. Its folders are handed to that user, and its temporary folder is one of its own.
+// The built program run by an ordinary user: a local account of the test's own when the tests
+// run as root, else the tests' own user. Its folders are handed to that user, and its temporary
+// folder is one of its own.
 class OrdinaryUserTest : public ConvertPdfToJpegTest {
 protected:
     void SetUp() override {
@@ -419,26 +421,31 @@ protected:
                                         fs::perms::others_read);
         Write("three.pdf", MakeTestPdf(3));
         fs::create_directories(at("tmp"));
+        if (::geteuid() == 0) {
+            m_as = std::make_unique<RunAs>(Account::Ordinary, dir.path());
+            if (!m_as->whyNot().empty())
+                GTEST_SKIP() << m_as->whyNot();
+        }
         GiveAway(at("tmp"));
         if (AsUser({"/usr/bin/test", "-r", at("three.pdf").string()}).exitCode != 0)
             GTEST_SKIP() << "user " << uid() << " cannot reach " << dir.path()
                          << ": a folder above it is closed to others";
     }
-    static uid_t uid() { return ::geteuid() == 0 ? 65534 : ::geteuid(); }
-    static void GiveAway(const fs::path& path) {
-        if (::geteuid() == 0) {
-            ASSERT_EQ(::chown(path.c_str(), uid(), static_cast<gid_t>(-1)), 0) << path;
+    uid_t uid() const { return m_as != nullptr ? m_as->uid() : ::geteuid(); }
+    void GiveAway(const fs::path& path) const {
+        if (m_as != nullptr) {
+            ASSERT_EQ(::chown(path.c_str(), m_as->uid(), static_cast<gid_t>(-1)), 0) << path;
         }
     }
     ProgramRun AsUser(std::vector<std::string> command) {
-        if (::geteuid() == 0)
-            command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=nobody",
-                                             "--regid=nogroup", "--clear-groups"});
+        if (m_as != nullptr)
+            command = m_as->Command(command);
         return RunProgram(command, {{}, {{"TMPDIR", at("tmp").string()}}});
     }
     ProgramRun Pagecast(const fs::path& outdir) {
         return AsUser({PAGECAST_EXE, at("three.pdf").string(), outdir.string(), "0", "1", "10"});
     }
+    std::unique_ptr<RunAs> m_as;
     // The user's temporary folder holds nothing of the run any more.
     void ExpectNothingLeftInTheTemporaryFolder() {
         const fs::path own = at("tmp") / ("user-" + std::to_string(uid()));

@@ -22,7 +22,9 @@ fail() {
   exit 1
 }
 
-work=$(mktemp -d)
+# sshd's and ssh's configurations and parallel's --ssh take paths as words: a folder whose name
+# holds nothing they would split, wherever the clone lies; removed at the end.
+work=$(mktemp -d /tmp/pagecast-machines.XXXXXX)
 sshd_pids=()
 cleanup() {
   for pid in "${sshd_pids[@]}"; do kill "$pid" 2>/dev/null || true; done

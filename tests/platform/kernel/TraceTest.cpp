@@ -3,6 +3,7 @@
 // its own without it. Each failure is caused for real: a module that is not there, a document
 // LibreOffice refuses, a LibreOffice hidden or replaced in a mount namespace of the run's own, a
 // damaged PDF.
+#include "PathText.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
@@ -109,7 +110,11 @@ protected:
 };
 
 TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
-    const std::string hide = "mount --bind " + dir.path().string() + "/";
+    // Each of these mounts one of the test's files over the file named.
+    const auto hide = [this](const std::string& file, const std::string& over) {
+        return "mount --bind " + ShellQuoted((dir.path() / file).string()) + " " +
+               ShellQuoted(over);
+    };
     const FailureKind kinds[] = {
         {"office module missing",
          "report.docx",
@@ -140,7 +145,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
         {"LibreOffice's program cannot be run",
          "report.docx",
          true,
-         hide + "not-a-program " + kOfficeProgram,
+         hide("not-a-program", kOfficeProgram),
          ExitStatusOf(kResultNotConverted),
          {std::string("LibreOffice cannot be started: ") + kOfficeProgram + ": Permission denied",
           "automation object Word.Application cannot be created", "result -1: "},
@@ -148,7 +153,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
         {"LibreOffice ends as it starts",
          "report.docx",
          true,
-         hide + "failing-office " + kOfficeProgram,
+         hide("failing-office", kOfficeProgram),
          ExitStatusOf(kResultNotConverted),
          // 3 as the stand-in exits, or 127 where confinement keeps it from running its shell
          {"LibreOffice ended with exit status ",
@@ -157,7 +162,7 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
         {"Ghostscript's library unusable",
          "damaged.pdf",
          false,
-         hide + "not-a-program " + GhostscriptLibraryFile(),
+         hide("not-a-program", GhostscriptLibraryFile()),
          ExitStatusOf(kResultNoGhostscriptInstance),
          {"Ghostscript's library cannot be loaded: ", "result 1: "},
          false},

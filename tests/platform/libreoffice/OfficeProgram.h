@@ -3,6 +3,7 @@
 // test's own, and watching the LibreOffice processes it starts.
 #pragma once
 
+#include "PathText.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
@@ -29,13 +30,13 @@ inline std::vector<pid_t> OfficeProcessesOf(pid_t pagecast) {
 inline bool EndKeptOffices(const std::filesystem::path& profiles,
                            const std::filesystem::path& program) {
     using namespace std::chrono_literals;
-    const auto noOffice = [&] {
-        return ProcessesWithCommandLine((profiles / "profile-").string()).empty();
-    };
-    for (pid_t office : ProcessesWithCommandLine((profiles / "profile-").string()))
+    // LibreOffice's command line names its profile by URL.
+    const std::string profile = FileUrl(profiles) + "/profile-";
+    const auto noOffice = [&] { return ProcessesWithCommandLine(profile).empty(); };
+    for (pid_t office : ProcessesWithCommandLine(profile))
         ::kill(office, SIGTERM);
     if (!WaitFor(noOffice, 20s)) {
-        for (pid_t office : ProcessesWithCommandLine((profiles / "profile-").string()))
+        for (pid_t office : ProcessesWithCommandLine(profile))
             ::kill(office, SIGKILL);
     }
     const bool officesGone = WaitFor(noOffice, 30s);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The file guard, preloaded into an ordinary program, opens what its rules allow and nothing
 // else, however the name is spelled: through a link, a way up or a relative path.
+#include "PathText.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
@@ -36,10 +37,10 @@ TEST(OfficeFileGuardTest, OpensWhatTheRulesAllowAndNothingElse) {
         {"a relative way up", {"/bin/cat", "../private.txt"}, false},
         {"a system file", {"/bin/cat", "/etc/passwd"}, false},
         {"a file written in a writable folder",
-         {"/bin/sh", "-c", "echo x > " + top + "/writable/new.txt"},
+         {"/bin/sh", "-c", "echo x > " + ShellQuoted(top + "/writable/new.txt")},
          true},
         {"a file written in a folder that is only readable",
-         {"/bin/sh", "-c", "echo x > " + top + "/allowed/new.txt"},
+         {"/bin/sh", "-c", "echo x > " + ShellQuoted(top + "/allowed/new.txt")},
          false},
         {"a folder listed outside every rule", {"/bin/ls", top}, false},
     };

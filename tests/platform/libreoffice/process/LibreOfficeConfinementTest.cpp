@@ -6,6 +6,7 @@
 // test would see the fault.
 #include "LinkedPictures.h"
 #include "LocalWebServer.h"
+#include "PathText.h"
 #include "ScopedTempDir.h"
 
 #include "platform/confine/Landlock.h"
@@ -40,7 +41,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 rtl::OUString Url(const fs::path& path) {
-    return rtl::OUString::createFromAscii(("file://" + path.string()).c_str());
+    return rtl::OUString::createFromAscii(FileUrl(path).c_str());
 }
 
 css::beans::PropertyValue Property(const char* name, const Any& value) {
@@ -99,8 +100,7 @@ Outcome ExportLinkingDocument(bool confined) {
     std::ofstream(outside, std::ios::binary) << OnePixelBmp(0x0000FF);
     LocalWebServer server{OnePixelBmp(0xFF0000)};
     const fs::path document = profile / "linking.fodt";
-    std::ofstream(document) << LinkingDocument("file://" + outside.string(),
-                                               server.Url() + "picture.bmp");
+    std::ofstream(document) << LinkingDocument(FileUrl(outside), server.Url() + "picture.bmp");
     const fs::path pdf = profile / "linking.pdf";
 
     LibreOfficeProcess process;

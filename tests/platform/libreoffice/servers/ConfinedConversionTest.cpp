@@ -5,6 +5,7 @@
 // trace says which confinement was on.
 #include "LinkedPictures.h"
 #include "LocalWebServer.h"
+#include "PathText.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
@@ -37,8 +38,7 @@ protected:
         fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, bin() / "pagecast-office-files.so");
         fs::create_directories(out());
         WriteFile(picture().string(), OnePixelBmp(0x0000FF));
-        WriteFile(source().string(),
-                  RichTextLinking("file://" + picture().string(), server.Url() + "red.bmp"));
+        WriteFile(source().string(), RichTextLinking(FileUrl(picture()), server.Url() + "red.bmp"));
     }
     fs::path bin() const { return dir.path() / "bin"; }
     fs::path out() const { return dir.path() / "out"; }

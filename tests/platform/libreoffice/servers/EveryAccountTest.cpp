@@ -5,6 +5,7 @@
 // office kind and a PDF, confined and as on a kernel without Landlock or user namespaces, with
 // LibreOffice's control pipes named after the uid and open to the account alone.
 #include "LinkedPictures.h"
+#include "PathText.h"
 #include "TestAccount.h"
 #include "platform/libreoffice/OfficeProgram.h"
 
@@ -229,8 +230,8 @@ TEST_F(AccountTest, ALinkSwappedByAnotherAccountNeverDrawsAPrivateFile) {
     const fs::path link = swap / "picture.bmp";
     std::string fields;
     for (int i = 0; i < 400; ++i)
-        fields += "{\\field{\\*\\fldinst INCLUDEPICTURE \"file://" + link.string() +
-                  "\" \\\\d}{\\fldrslt }}\n";
+        fields +=
+            "{\\field{\\*\\fldinst INCLUDEPICTURE \"" + FileUrl(link) + "\" \\\\d}{\\fldrslt }}\n";
     const fs::path source = dir.path() / "swapped.doc";
     WriteFile(source.string(),
               "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\pard Links\\par\n" + fields + "}\n");
@@ -286,6 +287,8 @@ TEST_F(AccountTest, AKeptLibreOfficeIsNeitherAdoptedNorReachedByAnotherAccount) 
     RunAs other(Account::Ordinary, dir.path());
     if (!other.whyNot().empty())
         GTEST_SKIP() << other.whyNot();
+    if (const std::string why = other.WhyUnreachable(program()); !why.empty())
+        GTEST_SKIP() << why;
     ProgramEnvironment env = AccountEnvironment();
     env.set.emplace_back("PAGECAST_OFFICE_KEEP", "120");
     std::vector<PipeSeen> pipes;

@@ -5,6 +5,7 @@
 // confinement (Landlock and user namespaces refused, as in many containers).
 #include "LinkedPictures.h"
 #include "LocalWebServer.h"
+#include "PathText.h"
 #include "TestAccount.h"
 #include "ZipText.h"
 #include "platform/libreoffice/OfficeProgram.h"
@@ -29,10 +30,6 @@ struct Reach {
     std::string settings; // LibreOffice's own settings in its profile, by path
     std::string web;      // an address on the test's web server
 };
-
-std::string FileUrl(const std::string& path) {
-    return "file://" + path;
-}
 
 fs::path Fixture(const char* name) {
     return fs::path(PAGECAST_FIXTURES) / name;

@@ -3,6 +3,7 @@
 // (PAGECAST_OFFICE_KEEP): each document stays alone, and every guarantee of a LibreOffice of its
 // own still holds.
 #include "LocalWebServer.h"
+#include "PathText.h"
 #include "ZipText.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/OfficeProgram.h"
@@ -29,7 +30,7 @@ protected:
     }
     // The LibreOffices on the test's profiles, whichever pagecast started them.
     std::vector<pid_t> Offices() const {
-        return ProcessesWithCommandLine((profiles() / "profile-").string());
+        return ProcessesWithCommandLine(FileUrl(profiles()) + "/profile-");
     }
     // Later settings win.
     ProgramEnvironment Keeping(const std::vector<std::pair<std::string, std::string>>& more = {}) {

@@ -2,6 +2,7 @@
 // Documents that link pictures to a local file or to a web server are converted without the
 // linked content being read or fetched; their embedded pictures are drawn as ever.
 #include "LocalWebServer.h"
+#include "PathText.h"
 #include "ZipText.h"
 #include "platform/libreoffice/OfficeProgram.h"
 
@@ -49,7 +50,7 @@ TEST_P(LinkedContentTest, IsNeitherReadNorFetchedAndEmbeddedPicturesStillShow) {
     LocalWebServer server(RedPicture());
 
     const std::pair<const char*, std::string> links[] = {
-        {"a local file", "file://" + picture.string()},
+        {"a local file", FileUrl(picture)},
         {"a web server", server.Url() + "picture.png"},
     };
     for (const auto& [what, link] : links) {

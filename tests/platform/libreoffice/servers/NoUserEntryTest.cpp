@@ -2,6 +2,7 @@
 // The built program run by a user without a passwd entry, as containers run programs under a
 // bare uid: it converts as any user does, LibreOffice's control pipes are that user's alone while
 // it runs, and nothing of LibreOffice's is left in /tmp afterwards.
+#include "TestAccount.h"
 #include "platform/libreoffice/OfficeProgram.h"
 
 #include <pwd.h>
@@ -12,15 +13,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A uid without a passwd entry, or none when every candidate has one.
-uid_t UidWithoutEntry() {
-    for (uid_t uid = 54321; uid < 54400; ++uid) {
-        if (::getpwuid(uid) == nullptr)
-            return uid;
-    }
-    return 0;
-}
 
 // LibreOffice's sockets in /tmp that the user owns.
 std::vector<std::string> SocketsOf(uid_t uid) {
@@ -48,6 +40,11 @@ TEST_F(NoUserEntryTest, ConvertsWithPrivateControlPipesAndLeavesNothingInTmp) {
 
     std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid),
                                         "--regid=" + std::to_string(uid), "--clear-groups"};
+    std::vector<std::string> reach = command;
+    reach.insert(reach.end(), {"/usr/bin/test", "-x", program().string()});
+    if (RunProgram(reach).exitCode != 0)
+        GTEST_SKIP() << "uid " << uid << " cannot reach " << program()
+                     << ": a folder above it is closed to others";
     for (const std::string& argument : Command(Fixture("report.docx"), "1", "1"))
         command.push_back(argument);
     ChildProgram child(command, Environment({{"HOME", home.string()}, {"PAGECAST_TRACE", "1"}}));

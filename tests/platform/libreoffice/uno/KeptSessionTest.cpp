@@ -2,6 +2,7 @@
 // A kept LibreOffice whose state changed while it waited is not adopted: the next conversion
 // ends it and starts one of its own. The change is made over UNO behind the keeper's back, as a
 // document that had taken LibreOffice over could make it.
+#include "PathText.h"
 #include "platform/libreoffice/OfficeProgram.h"
 #include "platform/libreoffice/uno/ConfigurationNode.h"
 #include "platform/libreoffice/uno/LocalContext.h"
@@ -22,7 +23,7 @@ class KeptSessionTest : public OfficeProgramTest {
 protected:
     void TearDown() override { EXPECT_TRUE(EndKeptOffices(profiles(), program())); }
     std::vector<pid_t> Offices() const {
-        return ProcessesWithCommandLine((profiles() / "profile-").string());
+        return ProcessesWithCommandLine(FileUrl(profiles()) + "/profile-");
     }
     // A kept LibreOffice is not waited for.
     ProgramRun ConvertKeeping() {
@@ -89,11 +90,11 @@ TEST_F(KeptSessionTest, ALibreOfficeHoldingADocumentIsNotAdopted) {
             const fs::path inside = profiles() / "profile-0" / "files" / "planted.doc";
             fs::create_directories(inside.parent_path());
             fs::copy_file(other, inside);
-            ASSERT_TRUE(desktop
-                            ->loadComponentFromURL(rtl::OUString::createFromAscii(
-                                                       ("file://" + inside.string()).c_str()),
-                                                   "_blank", 0, hidden)
-                            .is());
+            ASSERT_TRUE(
+                desktop
+                    ->loadComponentFromURL(rtl::OUString::createFromAscii(FileUrl(inside).c_str()),
+                                           "_blank", 0, hidden)
+                    .is());
         },
         "a document is loaded in it");
 }
