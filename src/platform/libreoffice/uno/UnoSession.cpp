@@ -109,6 +109,23 @@ void RecordVersionStarted(const Reference<css::uno::XComponentContext>& context)
     }
 }
 
+// What a LibreOffice ended in the middle of an export (killed, crashed) leaves beside the PDF it
+// was writing in its profile: the PDF, its lock file and the temporary file it writes first. No
+// LibreOffice runs on the profile while it is prepared, so none of them is in use.
+void RemoveWhatExportsLeft(const std::string& profileFolder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(profileFolder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const bool left = (name.starts_with("export-") && name.ends_with(".pdf")) ||
+                          (name.starts_with(".~lock.") && name.ends_with("#")) ||
+                          (name.starts_with("lu") && name.ends_with(".tmp"));
+        std::error_code ignored;
+        if (left && entry->symlink_status(ignored).type() != std::filesystem::file_type::directory)
+            std::filesystem::remove(entry->path(), ignored);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<UnoSession> UnoSession::Start() {
@@ -144,6 +161,7 @@ void UnoSession::PrepareProfile() {
     // deciding whether it may be kept.
     std::error_code ignored;
     std::filesystem::remove_all(m_profile.folder() + "/user/temp/embeddedfonts", ignored);
+    RemoveWhatExportsLeft(m_profile.folder());
     m_exchange.reset();
     m_process.ConfineTo(m_profile.folder());
     m_exchange = std::make_unique<DocumentExchange>(m_profile.folder() + "/files");

@@ -190,6 +190,20 @@ TEST_F(FaultyOfficeTest, AProfileThatCannotBeUsedIsRebuiltOrPassedOverAndTheConv
 namespace {
 
 // Every persistent profile held, as by other conversions running: a temporary profile is made.
+TEST_F(FaultyOfficeTest, WhatAnExportEndedMidwayLeftInAProfileGoesWithTheNextStart) {
+    ASSERT_EQ(Convert(Fixture("report.docx")).exitCode, 0);
+    // A LibreOffice killed while writing its PDF leaves the PDF, its lock file and the temporary
+    // file it writes first.
+    const fs::path profile = profiles() / "profile-0";
+    const fs::path left[] = {profile / "export-1.pdf", profile / ".~lock.export-1.pdf#",
+                             profile / "lu12345abcd.tmp"};
+    for (const fs::path& path : left)
+        WriteFile(path.string(), "");
+    ASSERT_EQ(Convert(Fixture("report.docx")).exitCode, 0);
+    for (const fs::path& path : left)
+        EXPECT_FALSE(fs::exists(path)) << path << " was left";
+}
+
 class AllProfilesBusyTest : public OfficeProgramTest {
 protected:
     void SetUp() override {
@@ -260,6 +274,7 @@ TEST_F(AllProfilesBusyTest, WhatAKilledRunLeftIsClearedAtTheNextStart) {
                                 "/tmp/OSL_PIPE_SingleOfficeIPC_" + unique};
     for (const fs::path& path : uidless)
         ASSERT_TRUE(DeadSocket(path)) << path;
+
     // A control pipe nobody listens on is taken for dead once it is some seconds old: 3 here,
     // rather than the 10 that a LibreOffice still starting is given.
     std::this_thread::sleep_for(4s);
