@@ -17,22 +17,31 @@ std::string Xdotool(std::vector<std::string> arguments) {
     return RunProgram(arguments).standardOutput;
 }
 
-// The titles are matched whole: xdotool takes a regular expression.
-std::string Exactly(const std::string& title) {
-    std::string pattern = "^";
-    for (const char c : title) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "$";
-}
-
-std::vector<Window> Shown(const std::string& pattern) {
-    std::istringstream ids(Xdotool({"search", "--onlyvisible", "--name", pattern}));
+// Every window on the screen, named or not: an empty pattern also matches one without WM_NAME.
+std::vector<Window> Visible() {
+    std::istringstream ids(Xdotool({"search", "--onlyvisible", "--name", ""}));
     std::vector<Window> windows;
     for (Window id; ids >> id;)
         windows.push_back(id);
+    return windows;
+}
+
+// The title as the window manager shows it (_NET_WM_NAME, UTF-8). xdotool's search by name
+// reads WM_NAME alone, which the toolkit leaves out when the program's locale cannot spell the
+// title (Chinese under POSIX), so titles are compared here.
+std::string Title(const Window& window) {
+    std::string title = Xdotool({"getwindowname", window});
+    if (!title.empty() && title.back() == '\n')
+        title.pop_back();
+    return title;
+}
+
+std::vector<Window> Shown(const std::string& title) {
+    std::vector<Window> windows;
+    for (const Window& window : Visible()) {
+        if (Title(window) == title)
+            windows.push_back(window);
+    }
     return windows;
 }
 
@@ -75,7 +84,7 @@ bool IsDark(int r, int g, int b) {
 Window WaitForWindow(const std::string& title, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
-        if (const auto windows = Shown(Exactly(title)); !windows.empty())
+        if (const auto windows = Shown(title); !windows.empty())
             return windows.front();
         std::this_thread::sleep_for(kPoll);
     } while (std::chrono::steady_clock::now() < deadline);
@@ -83,7 +92,7 @@ Window WaitForWindow(const std::string& title, std::chrono::seconds limit) {
 }
 
 bool IsShown(const std::string& title) {
-    return !Shown(Exactly(title)).empty();
+    return !Shown(title).empty();
 }
 
 bool WaitUntilGone(const std::string& title, std::chrono::seconds limit) {
@@ -98,8 +107,10 @@ bool WaitUntilGone(const std::string& title, std::chrono::seconds limit) {
 
 std::string ShownTitles() {
     std::string titles;
-    for (const Window& window : Shown("."))
-        titles += "\"" + Xdotool({"getwindowname", window}) + "\" ";
+    for (const Window& window : Visible()) {
+        if (const std::string title = Title(window); !title.empty())
+            titles += "\"" + title + "\" ";
+    }
     return titles;
 }
 
