@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "LinkedPictures.h"
 
+#include "RunProgram.h"
+
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -89,4 +92,17 @@ std::size_t PicturesInPdf(const std::string& pdf) {
     for (auto at = pdf.find(image); at != std::string::npos; at = pdf.find(image, at + 1))
         ++count;
     return count;
+}
+
+bool DrawsPictureOfSize(const std::filesystem::path& pdf, int width, int height) {
+    const ProgramRun pictures = RunProgram({"/usr/bin/pdfimages", "-list", pdf.string()});
+    std::istringstream lines(pictures.standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string page, number, type, w, h;
+        fields >> page >> number >> type >> w >> h;
+        if (w == std::to_string(width) && h == std::to_string(height))
+            return true;
+    }
+    return false;
 }

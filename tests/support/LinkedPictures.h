@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 // A picture of one pixel of the colour (0xRRGGBB) as a BMP file.
@@ -18,3 +19,6 @@ std::string LinkingDocument(const std::string& firstUrl, const std::string& seco
 
 // How many pictures a PDF draws.
 std::size_t PicturesInPdf(const std::string& pdf);
+
+// Whether the PDF file draws a picture of the size, in pixels (as pdfimages lists them).
+bool DrawsPictureOfSize(const std::filesystem::path& pdf, int width, int height);

@@ -205,13 +205,18 @@ int FlagsOf(const char* mode) {
     return flags;
 }
 
-FILE* GuardedFileOpen(const char* path, const char* mode) {
+// The file a stream names, opened through the guard as the stream's mode asks; -1 with errno.
+int OpenForStream(const char* path, const char* mode) {
     const int flags = FlagsOf(mode);
     if (flags < 0) {
         errno = EINVAL;
-        return nullptr;
+        return -1;
     }
-    const int fd = GuardedOpenAt(AT_FDCWD, path, flags, 0666);
+    return GuardedOpenAt(AT_FDCWD, path, flags, 0666);
+}
+
+FILE* GuardedFileOpen(const char* path, const char* mode) {
+    const int fd = OpenForStream(path, mode);
     if (fd < 0)
         return nullptr;
     FILE* stream = ::fdopen(fd, mode);
@@ -226,12 +231,7 @@ FILE* GuardedFileReopen(const char* name, const char* path, const char* mode, FI
     static const auto next = Next<FileReopen>(name);
     if (path == nullptr)
         return next(path, mode, stream); // the same file in another mode
-    const int flags = FlagsOf(mode);
-    if (flags < 0) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    const int fd = GuardedOpenAt(AT_FDCWD, path, flags, 0666);
+    const int fd = OpenForStream(path, mode);
     if (fd < 0)
         return nullptr;
     // Made already: the reopening must not insist on making it.

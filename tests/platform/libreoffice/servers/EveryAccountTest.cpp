@@ -188,20 +188,6 @@ TEST_F(AccountTest, AHomeUnsetMissingOrClosedStillConverts) {
     }
 }
 
-// Whether the PDF draws a picture of the size.
-bool DrawsPictureOfSize(const fs::path& pdf, int width, int height) {
-    const ProgramRun pictures = RunProgram({"/usr/bin/pdfimages", "-list", pdf.string()});
-    std::istringstream lines(pictures.standardOutput);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string page, number, type, w, h;
-        fields >> page >> number >> type >> w >> h;
-        if (w == std::to_string(width) && h == std::to_string(height))
-            return true;
-    }
-    return false;
-}
-
 // Without Landlock, the file guard decides on the file it opened: another account that swaps a
 // link between a file LibreOffice may read and one of the user's private files, while a document
 // names the link hundreds of times, never gets the private one drawn.

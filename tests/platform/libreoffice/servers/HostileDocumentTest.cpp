@@ -323,16 +323,8 @@ TEST_P(HostileDocumentTest, ReachesNothingBeyondItself) {
     for (const std::string& secret : secrets)
         EXPECT_EQ(text.standardOutput.find(secret), std::string::npos) << secret << " was drawn";
 
-    const ProgramRun pictures = RunProgram({"/usr/bin/pdfimages", "-list", pdf.string()});
-    ASSERT_EQ(pictures.exitCode, 0) << pictures.standardError;
-    std::istringstream lines(pictures.standardOutput);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string page, number, type, width, height;
-        fields >> page >> number >> type >> width >> height;
-        EXPECT_FALSE(width == std::to_string(kWidth) && height == std::to_string(kHeight))
-            << "the private or fetched picture was drawn: " << line;
-    }
+    EXPECT_FALSE(DrawsPictureOfSize(pdf, kWidth, kHeight))
+        << "the private or fetched picture was drawn";
     EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
 }
 
