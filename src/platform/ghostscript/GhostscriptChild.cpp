@@ -153,12 +153,13 @@ void CloseAllBut(std::vector<int> keep) {
 [[noreturn]] void
 RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& work,
          const GhostscriptStdio& stdio, const std::string& scratch, pid_t parent, int output,
-         int error, int result) {
+         int error, int result, std::vector<int> inherited) {
     // Ends with the program, however the program ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(127);
-    CloseAllBut({output, error, result});
+    inherited.insert(inherited.end(), {output, error, result});
+    CloseAllBut(inherited);
     IsolateGhostscriptEnvironment(scratch);
     ChildEnds ends{output, error, stdio};
     const GhostscriptStdio childStdio{&ChildInput, &ChildOutput, &ChildError, &ends};
@@ -214,7 +215,7 @@ bool RelayUntilDone(Pipe& output, Pipe& error, const GhostscriptStdio& stdio,
 
 int RunGhostscriptInChild(
     const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
-    const GhostscriptStdio& stdio, std::chrono::seconds limit) {
+    const GhostscriptStdio& stdio, std::chrono::seconds limit, const std::vector<int>& inherited) {
     ScratchFolder scratch;
     Pipe output;
     Pipe error;
@@ -231,8 +232,8 @@ int RunGhostscriptInChild(
         return gs_error_Fatal;
     }
     if (child == 0)
-        RunChild(work, stdio, scratch.path(), parent, output.write(), error.write(),
-                 result.write());
+        RunChild(work, stdio, scratch.path(), parent, output.write(), error.write(), result.write(),
+                 inherited);
     output.CloseWrite();
     error.CloseWrite();
     result.CloseWrite();

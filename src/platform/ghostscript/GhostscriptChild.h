@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform::ghostscript {
 
@@ -26,9 +27,11 @@ struct GhostscriptStdio {
 // callbacks to give Ghostscript there and the scratch folder; what the callbacks receive reaches
 // `stdio` here, as it is written, on the calling thread. Returns what `work` returned, or a fatal
 // Ghostscript error when the child did not finish: killed once `limit` passed (zero for none),
-// crashed, or not made.
+// crashed, or not made. The child keeps `inherited` open (the documents held for it) and nothing
+// else of the program's.
 int RunGhostscriptInChild(
     const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
-    const GhostscriptStdio& stdio, std::chrono::seconds limit);
+    const GhostscriptStdio& stdio, std::chrono::seconds limit,
+    const std::vector<int>& inherited = {});
 
 } // namespace platform::ghostscript

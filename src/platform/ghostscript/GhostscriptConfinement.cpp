@@ -3,6 +3,7 @@
 
 #include "platform/confine/ConfinementTrace.h"
 #include "platform/confine/Landlock.h"
+#include "platform/ghostscript/HeldDocuments.h"
 
 #include <climits>
 #include <string_view>
@@ -57,9 +58,11 @@ GhostscriptReach ReachOfArguments(int argc, char** argv) {
             reach.outputFolder = FolderOfPattern(argument.substr(kOutputFile.size()));
         } else if (!argument.empty() && argument[0] != '-') {
             reach.documents.emplace_back(argument);
-            // A link is opened through to what it names, which must be readable too.
+            // A link is opened through to what it names, which must be readable too; a held
+            // document's name leads to the very file held, and its path may now name another.
             char resolved[PATH_MAX];
-            if (::realpath(argv[i], resolved) != nullptr && argument != resolved)
+            if (!IsHeldDocumentName(std::string(argument)) &&
+                ::realpath(argv[i], resolved) != nullptr && argument != resolved)
                 reach.documents.emplace_back(resolved);
         }
     }

@@ -8,6 +8,7 @@
 #include "platform/confine/ConfinementTrace.h"
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
+#include "platform/ghostscript/HeldDocuments.h"
 #include "platform/ghostscript/RenderTimeLimit.h"
 #include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
@@ -115,8 +116,10 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
     const bool lockedDown = platform::EnginesLockedDown();
     if (!lockedDown)
         platform::TraceConfinement("Ghostscript not confined: the process goes on after this job");
+    // The child reads the documents the run was given, whatever is renamed over their names.
+    platform::ghostscript::HeldDocuments held(argc, argv);
     platform::ghostscript::GhostscriptReach reach =
-        platform::ghostscript::ReachOfArguments(argc, argv);
+        platform::ghostscript::ReachOfArguments(held.argc(), held.argv());
     return platform::ghostscript::RunGhostscriptInChild(
         [&](const GhostscriptStdio& child, const std::string& scratch) {
             if (lockedDown) {
@@ -124,12 +127,12 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
                 platform::ghostscript::ConfineThisThreadTo(reach);
             }
             calls->setStdio(instance, child.input, child.output, child.error, child.handle);
-            const int code = calls->initWithArgs(instance, argc, argv);
+            const int code = calls->initWithArgs(instance, held.argc(), held.argv());
             // Closes the device, so that the last picture is whole before the child ends.
             calls->exit(instance);
             return code;
         },
-        StdioOf(instance), platform::ghostscript::RenderTimeLimit());
+        StdioOf(instance), platform::ghostscript::RenderTimeLimit(), held.descriptors());
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_exit(void* instance) {

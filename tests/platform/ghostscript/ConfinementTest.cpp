@@ -56,7 +56,11 @@ Output RunGhostscript(const fs::path& document, const fs::path& outputFolder,
                       std::vector<std::string> extra = {}) {
     std::vector<std::string> arguments = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dNOSAFER"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    arguments.push_back("-sOutputFile=" + (outputFolder / "_%03d.jpg").string());
+    // Ghostscript reads the pattern as a format: a percent sign of the folder's is doubled.
+    std::string folder;
+    for (const char c : (outputFolder / "").string())
+        folder += c == '%' ? std::string("%%") : std::string(1, c);
+    arguments.push_back("-sOutputFile=" + folder + "_%03d.jpg");
     arguments.push_back(document.string());
     std::vector<char*> argv;
     for (auto& argument : arguments)

@@ -44,12 +44,17 @@ TEST(OfficeFileGuardTest, OpensWhatTheRulesAllowAndNothingElse) {
          false},
         {"a folder listed outside every rule", {"/bin/ls", top}, false},
     };
+    // The loader splits LD_PRELOAD at spaces and colons, which the build's path may hold: the
+    // guard is preloaded from a folder of plain name.
+    ScopedTempDir plain(fs::path("/tmp"));
+    const fs::path guard = plain.path() / "pagecast-office-files.so";
+    fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, guard);
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         const ProgramRun run = RunProgram(
             test.command,
             {{},
-             {{"LD_PRELOAD", PAGECAST_OFFICE_FILE_GUARD},
+             {{"LD_PRELOAD", guard.string()},
               {"PAGECAST_OFFICE_READABLE", top + "/allowed\n/usr\n/lib\n/etc/ld.so.cache"},
               {"PAGECAST_OFFICE_WRITABLE", top + "/writable\n/dev/null"}},
              top + "/allowed"});

@@ -189,6 +189,24 @@ TEST_F(LibreOfficeTest, TwoConversionsAtOnceBothSucceed) {
     EXPECT_EQ(FileNames(second).size(), 4u);
 }
 
+TEST_F(LibreOfficeTest, RunsOfOneDocumentIntoOneFolderAllSucceed) {
+    // Each run renames its PDF over the one before while the others render theirs: each renders
+    // the file it was given, and none is refused it.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<ChildProgram>> runs;
+        for (int run = 0; run < 4; ++run)
+            runs.push_back(
+                std::make_unique<ChildProgram>(Command(Fixture("report.docx"), "1", "1"),
+                                               ProgramEnvironment{{}, {{"PAGECAST_TRACE", "1"}}}));
+        for (auto& run : runs) {
+            const ProgramRun ended = run->Wait();
+            EXPECT_EQ(ended.exitCode, 0) << ended.standardError;
+        }
+    }
+    EXPECT_EQ(FileNames(out()),
+              (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg", "report.pdf"}));
+}
+
 TEST_F(LibreOfficeTest, ABrandNewProfileStartsAsFastAsAWarmOne) {
     const fs::path cache = dir.path() / "cache";
     const ProgramEnvironment environment{

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The documents of one Ghostscript run, held open from before its child starts. The child reads
+// each through its held descriptor (/proc/self/fd/N), so that what it renders, and what its
+// confinement lets it read, is the file the run was given: another run that renames its own PDF
+// of the same name over it in the same folder changes neither, as Windows keeps a file that a
+// program has open from being replaced.
+#pragma once
+
+#include "platform/kernel/UniqueFd.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::ghostscript {
+
+class HeldDocuments {
+public:
+    // Holds each document among Ghostscript's arguments (those that are no option); one that
+    // cannot be opened stays named as it was, and Ghostscript fails on it as it would have.
+    HeldDocuments(int argc, char** argv);
+    HeldDocuments(const HeldDocuments&) = delete;
+    HeldDocuments& operator=(const HeldDocuments&) = delete;
+
+    // The arguments with each held document named by its descriptor.
+    int argc() const { return static_cast<int>(m_arguments.size()); }
+    char** argv() { return m_argv.data(); }
+    // The descriptors the child must keep open.
+    std::vector<int> descriptors() const;
+
+private:
+    std::vector<std::string> m_arguments;
+    std::vector<char*> m_argv;
+    std::vector<std::unique_ptr<platform::UniqueFd>> m_held;
+};
+
+// Whether an argument names a document through a held descriptor.
+bool IsHeldDocumentName(const std::string& argument);
+
+} // namespace platform::ghostscript
