@@ -12,6 +12,7 @@ cmake -S . -B build-sanitize -DPAGECAST_WERROR=ON -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-sanitize -j"$(nproc)"
 export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan-suppressions.txt:print_suppressions=0"
+# Quoted: the sanitizers split their options at spaces, which the clone's path may hold.
+export LSAN_OPTIONS="suppressions='$PWD/tests/support/lsan-suppressions.txt':print_suppressions=0"
 cd build-sanitize
 ../scripts/leaves-nothing.sh ctest --output-on-failure -j"$(nproc)"
