@@ -58,8 +58,10 @@ fi
 installed=$(dpkg-query -L pagecast)
 
 work=$(mktemp -d)
+account=""
 cleanup() {
   "${as_root[@]}" rm -rf "$work"
+  if [ -n "$account" ]; then userdel "$account" 2>/dev/null || true; fi
   dpkg-query -W -f='${Status}' pagecast 2>/dev/null | grep -q 'ok installed' &&
     "${as_root[@]}" dpkg -r pagecast >/dev/null
   return 0
@@ -71,11 +73,15 @@ build/make_test_pdf "$work/sample.pdf" 3
 cp tests/fixtures/report.docx "$work/"
 chmod 644 "$work/sample.pdf" "$work/report.docx"
 
-# An ordinary user: nobody when this runs as root, else the user running it.
+# An ordinary user: a local account made here when this runs as root (not nobody, which the
+# system answers without reading its account files), else the user running it.
 user_run=()
 if [ "$(id -u)" -eq 0 ]; then
-  chown nobody "$work"/{home,tmp,pdf,office,pictures}
-  user_run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  account="pcpkg$$"
+  useradd --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin --user-group \
+    "$account" || fail "no local account could be made"
+  chown "$account:$account" "$work"/{home,tmp,pdf,office,pictures}
+  user_run=(setpriv --reuid="$account" --regid="$account" --init-groups)
 fi
 uid=$("${user_run[@]}" id -u)
 as_user() {
