@@ -244,6 +244,12 @@ enum class Runner {
     ProgramInOddFolder, // the program in a folder whose name holds a space and a colon
 };
 
+void PrintTo(Runner runner, std::ostream* os) {
+    *os << (runner == Runner::OrdinaryAccount      ? "an ordinary account"
+            : runner == Runner::ProgramInOddFolder ? "the program in an odd folder"
+                                                   : "the suite's account");
+}
+
 class HostileDocumentTest : public OfficeProgramTest,
                             public ::testing::WithParamInterface<std::tuple<Route, bool, Runner>> {
 protected:
