@@ -113,6 +113,10 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
         m_fileGuardDevice = st.st_dev;
         m_fileGuardInode = st.st_ino;
     }
+    if (char* real = ::realpath(m_fileGuard.c_str(), nullptr)) {
+        m_fileGuardRealPath = real;
+        std::free(real);
+    }
     m_fileGuardByDescriptor = m_fileGuard.find_first_of(" :") != std::string::npos;
 }
 
@@ -143,16 +147,21 @@ bool LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environ
 bool LibreOfficeConfinement::FileGuardInForce(pid_t office) const {
     if (m_files.valid())
         return true;
-    // Each mapping: address, permissions, offset, device (major:minor, in hex), inode, path.
+    // Each mapping: address, permissions, offset, device (major:minor, in hex), inode, path. The
+    // guard is known by its device and inode, or by its real path where the file system shows
+    // mappings by another inode than stat does (overlay file systems of older kernels).
     std::ifstream maps("/proc/" + std::to_string(office) + "/maps");
     for (std::string line; std::getline(maps, line);) {
         std::istringstream fields(line);
-        std::string address, permissions, offset, device;
+        std::string address, permissions, offset, device, path;
         unsigned long long inode = 0;
         unsigned major = 0, minor = 0;
-        if (fields >> address >> permissions >> offset >> device >> inode &&
-            std::sscanf(device.c_str(), "%x:%x", &major, &minor) == 2 &&
-            inode == m_fileGuardInode && ::makedev(major, minor) == m_fileGuardDevice) {
+        if (!(fields >> address >> permissions >> offset >> device >> inode) ||
+            std::sscanf(device.c_str(), "%x:%x", &major, &minor) != 2)
+            continue;
+        std::getline(fields >> std::ws, path);
+        if ((inode == m_fileGuardInode && ::makedev(major, minor) == m_fileGuardDevice) ||
+            (!m_fileGuardRealPath.empty() && path == m_fileGuardRealPath)) {
             TraceConfinement("LibreOffice opens only its installation and profile (no Landlock: "
                              "through the C library, the file guard seen loaded in it)",
                              m_traced);

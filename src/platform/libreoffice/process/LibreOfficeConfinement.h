@@ -53,6 +53,7 @@ private:
     platform::UniqueFd m_fileGuardFile{-1};
     dev_t m_fileGuardDevice = 0;
     ino_t m_fileGuardInode = 0;
+    std::string m_fileGuardRealPath;
     bool m_fileGuardByDescriptor = false;
     PrivateNetwork m_network;
     bool m_traced;
