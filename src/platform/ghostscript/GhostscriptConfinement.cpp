@@ -61,8 +61,8 @@ GhostscriptReach ReachOfArguments(int argc, char** argv) {
             // A link is opened through to what it names, which must be readable too; a held
             // document's name leads to the very file held, and its path may now name another.
             char resolved[PATH_MAX];
-            if (!IsHeldDocumentName(std::string(argument)) &&
-                ::realpath(argv[i], resolved) != nullptr && argument != resolved)
+            if (!IsHeldDocumentName(argument) && ::realpath(argv[i], resolved) != nullptr &&
+                argument != resolved)
                 reach.documents.emplace_back(resolved);
         }
     }

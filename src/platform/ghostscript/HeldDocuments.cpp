@@ -35,7 +35,7 @@ std::vector<int> HeldDocuments::descriptors() const {
     return fds;
 }
 
-bool IsHeldDocumentName(const std::string& argument) {
+bool IsHeldDocumentName(std::string_view argument) {
     return argument.starts_with(kHeldPrefix);
 }
 

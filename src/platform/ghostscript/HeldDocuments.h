@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::ghostscript {
@@ -35,6 +36,6 @@ private:
 };
 
 // Whether an argument names a document through a held descriptor.
-bool IsHeldDocumentName(const std::string& argument);
+bool IsHeldDocumentName(std::string_view argument);
 
 } // namespace platform::ghostscript

@@ -117,7 +117,6 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
         m_fileGuardRealPath = real;
         std::free(real);
     }
-    m_fileGuardByDescriptor = m_fileGuard.find_first_of(" :") != std::string::npos;
 }
 
 bool LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environment,
@@ -136,7 +135,7 @@ bool LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environ
               m_fileGuard.empty() ? kFileGuard : m_fileGuard.c_str());
         return false;
     }
-    preload.push_back(m_fileGuardByDescriptor
+    preload.push_back(FileGuardByDescriptor()
                           ? "/proc/self/fd/" + std::to_string(kFileGuardDescriptor)
                           : m_fileGuard);
     environment.push_back("PAGECAST_OFFICE_READABLE=" + m_readable);
@@ -184,7 +183,7 @@ int LibreOfficeConfinement::Enter() const {
                      m_traced);
     // Without Landlock the file guard confines it, once it is seen loaded (FileGuardInForce).
     if (!m_files.valid()) {
-        if (!m_fileGuardByDescriptor)
+        if (!FileGuardByDescriptor())
             return 0;
         // dup2 onto itself would keep the flag that closes it at exec.
         if (m_fileGuardFile.get() == kFileGuardDescriptor)

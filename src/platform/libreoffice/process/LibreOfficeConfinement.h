@@ -41,6 +41,12 @@ public:
     bool FileGuardInForce(pid_t office) const;
 
 private:
+    // True when the guard's path holds a character the loader splits LD_PRELOAD at (a space or a
+    // colon): it then reaches LibreOffice as an inherited descriptor.
+    bool FileGuardByDescriptor() const {
+        return m_fileGuard.find_first_of(" :") != std::string::npos;
+    }
+
     std::string m_temporaryFolder;
     LandlockRuleset m_files;
     // The same rules, one path a line, for the file guard where the kernel has no Landlock.
@@ -54,7 +60,6 @@ private:
     dev_t m_fileGuardDevice = 0;
     ino_t m_fileGuardInode = 0;
     std::string m_fileGuardRealPath;
-    bool m_fileGuardByDescriptor = false;
     PrivateNetwork m_network;
     bool m_traced;
 };

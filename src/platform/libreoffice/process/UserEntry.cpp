@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -24,35 +25,31 @@ bool Usable(const char* field) {
     return field != nullptr && *field != '\0' && std::strpbrk(field, ":\n") == nullptr;
 }
 
-// The calling user's name and home as the system knows them, where it does.
+// The calling user's name and home as the system knows them; empty when it has no entry.
 struct KnownUser {
     std::string name = "pagecast";
     std::string home;
 };
 
-KnownUser LookUpUser() {
-    KnownUser known;
+std::optional<KnownUser> LookUpUser() {
     passwd entry{};
     passwd* found = nullptr;
     std::string buffer(16384, '\0');
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr) {
-        if (Usable(entry.pw_name))
-            known.name = entry.pw_name;
-        if (Usable(entry.pw_dir) && entry.pw_dir[0] == '/')
-            known.home = entry.pw_dir;
-    }
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr)
+        return std::nullopt;
+    KnownUser known;
+    if (Usable(entry.pw_name))
+        known.name = entry.pw_name;
+    if (Usable(entry.pw_dir) && entry.pw_dir[0] == '/')
+        known.home = entry.pw_dir;
     return known;
 }
 
 } // namespace
 
 bool HasUserEntry() {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::string buffer(16384, '\0');
-    return ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-           found != nullptr;
+    return LookUpUser().has_value();
 }
 
 bool LendUserEntry(const std::string& folder, std::vector<std::string>& environment,
@@ -66,7 +63,7 @@ bool LendUserEntry(const std::string& folder, std::vector<std::string>& environm
         return false;
     }
     const std::string gid = std::to_string(::getegid());
-    KnownUser user = LookUpUser();
+    KnownUser user = LookUpUser().value_or(KnownUser{});
     // The home LibreOffice is told of: the one it runs with, else the system's, else the root.
     if (const char* home = std::getenv("HOME"); Usable(home) && *home == '/')
         user.home = home;

@@ -38,15 +38,10 @@ bool IsOurPipeName(const char* name) {
            });
 }
 
-// LibreOffice registers the fonts a document embeds (Word, PowerPoint and OpenDocument alike) for
-// the whole process, and every document after it would be drawn with them where it names the same
-// family: it unpacks them into its profile first, which tells what it did whatever the file
-// claimed.
-bool RegisteredEmbeddedFonts(const std::string& profileFolder) {
+// Whether anything lies in the folder, or beneath it.
+bool HoldsAFile(const std::string& folder) {
     std::error_code error;
-    for (std::filesystem::recursive_directory_iterator
-             entry(profileFolder + "/user/temp/embeddedfonts", error),
-         end;
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end;
          !error && entry != end; entry.increment(error)) {
         if (!entry->is_directory(error))
             return true;
@@ -55,6 +50,10 @@ bool RegisteredEmbeddedFonts(const std::string& profileFolder) {
 }
 
 } // namespace
+
+std::string UnoSession::EmbeddedFontsFolder() const {
+    return m_profile.folder() + "/user/temp/embeddedfonts";
+}
 
 void UnoSession::Distrust(const char* reason) {
     if (m_doubt == nullptr)
@@ -118,7 +117,7 @@ const char* UnoSession::DoubtBeforeKeeping() {
         return "a document of the program is still open";
     if (m_process.HasExited())
         return "it has ended";
-    if (RegisteredEmbeddedFonts(m_profile.folder()))
+    if (HoldsAFile(EmbeddedFontsFolder()))
         return "a document embedded fonts, which it keeps for every document after it";
     try {
         if (HoldsADocument(m_desktop))

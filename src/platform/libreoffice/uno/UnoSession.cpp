@@ -160,7 +160,7 @@ void UnoSession::PrepareProfile() {
     // Fonts that documents embedded in a LibreOffice before: only this one's documents count in
     // deciding whether it may be kept.
     std::error_code ignored;
-    std::filesystem::remove_all(m_profile.folder() + "/user/temp/embeddedfonts", ignored);
+    std::filesystem::remove_all(EmbeddedFontsFolder(), ignored);
     RemoveWhatExportsLeft(m_profile.folder());
     m_exchange.reset();
     m_process.ConfineTo(m_profile.folder());

@@ -57,6 +57,9 @@ private:
     // True, traced, when LibreOffice made its control pipe under a name we did not ask for; the
     // pipe is removed.
     bool PipeUnderAnotherName() const;
+    // Where LibreOffice unpacks the fonts that documents embed (Word and OpenDocument files),
+    // before it registers them for every document after: one that holds a file is not kept.
+    std::string EmbeddedFontsFolder() const;
     // Connects to the LibreOffice just started, starting it again where it ended on its way up
     // and may; false when it cannot be reached in time or must not be.
     bool WaitForRemote(const std::string& profileUrl);

@@ -63,8 +63,8 @@ protected:
         return true;
     }
     // Runs the program as the account on the source into a fresh output folder, watching its
-    // LibreOffice's pipes while it runs.
-    // A LibreOffice kept for the next document stays with its pipe.
+    // LibreOffice's pipes while it runs; unless `kept`, LibreOffice and its pipe must be gone
+    // after it.
     ProgramRun ConvertAs(const fs::path& source, bool confined, const ProgramEnvironment& env,
                          std::vector<PipeSeen>& pipes, bool kept = false) {
         const fs::path folder = out() / (source.filename().string() + (confined ? "-c" : "-u"));
