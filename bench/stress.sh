@@ -99,7 +99,6 @@ lane() { # setting-folder lane confinement keep prefix...
 
 for who in "${accounts[@]}"; do
   for lookup in "${lookups[@]}"; do
-    [ "$who" = self ] && [ "$lookup" = files ] && [ "$(id -u)" -ne 0 ] && continue
     mapfile -d '' prefix < <(prefix_for "$who" "$lookup")
     for confinement in confined unconfined; do
       for keep in 0 30; do
