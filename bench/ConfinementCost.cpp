@@ -4,7 +4,7 @@
 // own, as a confinement cannot be lifted again.
 // Usage: bench_confinement DOCUMENT PDF [RUNS]
 #include "platform/ghostscript/GhostscriptConfinement.h"
-#include "platform/libreoffice/process/DocumentExchange.h"
+#include "platform/libreoffice/document/DocumentExchange.h"
 #include "platform/libreoffice/process/LibreOfficeConfinement.h"
 
 #include <algorithm>

@@ -13,10 +13,13 @@ declare -A may_include=(
   [user]="com kernel"
   [framework]="user com kernel"
   [ghostscript]="confine kernel"
-  [libreoffice/process]="confine kernel"
+  [libreoffice/keeper]="libreoffice/profile libreoffice/process kernel"
+  [libreoffice/document]="kernel"
+  [libreoffice/process]="libreoffice/profile libreoffice/keeper libreoffice/document confine kernel"
+  [libreoffice/profile]="libreoffice/process libreoffice/keeper kernel"
   [libreoffice/guard]="confine kernel"
-  [libreoffice/uno]="libreoffice/process confine kernel"
-  [libreoffice/servers]="libreoffice/uno libreoffice/process com confine kernel"
+  [libreoffice/uno]="libreoffice/profile libreoffice/process libreoffice/document confine kernel"
+  [libreoffice/servers]="libreoffice/uno libreoffice/profile libreoffice/process libreoffice/document com confine kernel"
   [window]="user com kernel"
 )
 

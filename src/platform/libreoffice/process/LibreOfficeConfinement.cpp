@@ -5,8 +5,8 @@
 #include "platform/confine/LocalSocketsOnly.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Trace.h"
+#include "platform/libreoffice/document/EmptyFolder.h"
 #include "platform/libreoffice/process/ControlPipe.h"
-#include "platform/libreoffice/process/EmptyFolder.h"
 #include "platform/libreoffice/process/FontTable.h"
 
 #include <cstdlib>

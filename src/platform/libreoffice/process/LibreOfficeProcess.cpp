@@ -2,13 +2,13 @@
 #include "platform/libreoffice/process/LibreOfficeProcess.h"
 
 #include "platform/kernel/Trace.h"
+#include "platform/libreoffice/keeper/OfficeKeeper.h"
 #include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/OfficeEnvironment.h"
-#include "platform/libreoffice/process/OfficeKeeper.h"
 #include "platform/libreoffice/process/OfficeLimits.h"
-#include "platform/libreoffice/process/ProfileSlot.h"
 #include "platform/libreoffice/process/UserEntry.h"
 #include "platform/libreoffice/process/WaitTimes.h"
+#include "platform/libreoffice/profile/ProfileSlot.h"
 
 #include <atomic>
 #include <cerrno>

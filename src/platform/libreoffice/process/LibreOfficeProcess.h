@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/kernel/Termination.h"
-#include "platform/libreoffice/process/KeeperProtocol.h"
+#include "platform/libreoffice/keeper/KeeperProtocol.h"
 #include "platform/libreoffice/process/LibreOfficeConfinement.h"
 
 #include <chrono>

@@ -3,16 +3,16 @@
 
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/Utf8.h"
+#include "platform/libreoffice/document/FileSniff.h"
+#include "platform/libreoffice/document/PackageLinks.h"
 #include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/OfficeKeep.h"
-#include "platform/libreoffice/process/ProfileSeed.h"
 #include "platform/libreoffice/process/WaitTimes.h"
+#include "platform/libreoffice/profile/ProfileSeed.h"
 #include "platform/libreoffice/uno/ConfigurationNode.h"
-#include "platform/libreoffice/uno/FileSniff.h"
 #include "platform/libreoffice/uno/ImportFilter.h"
 #include "platform/libreoffice/uno/LocalContext.h"
 #include "platform/libreoffice/uno/MainThreadCall.h"
-#include "platform/libreoffice/uno/PackageLinks.h"
 #include "platform/libreoffice/uno/ProfileLockdown.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>

@@ -2,10 +2,10 @@
 // A LibreOffice process of our own, connected over UNO, and what the office servers do with it.
 #pragma once
 
-#include "platform/libreoffice/process/DocumentExchange.h"
+#include "platform/libreoffice/document/DocumentExchange.h"
 #include "platform/libreoffice/process/LibreOfficeProcess.h"
-#include "platform/libreoffice/process/ProfileSlot.h"
 #include "platform/libreoffice/process/TimeLimit.h"
+#include "platform/libreoffice/profile/ProfileSlot.h"
 
 #include <atomic>
 #include <com/sun/star/frame/XDesktop2.hpp>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/process/ProfileCheck.h"
+#include "platform/libreoffice/profile/ProfileCheck.h"
 
 #include <filesystem>
 #include <sys/stat.h>

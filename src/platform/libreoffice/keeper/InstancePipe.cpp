@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/process/InstancePipe.h"
+#include "platform/libreoffice/keeper/InstancePipe.h"
 
 #include "platform/libreoffice/process/ControlPipe.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/process/ProfileSeed.h"
+#include "platform/libreoffice/profile/ProfileSeed.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/process/ProfileSlot.h"
+#include "platform/libreoffice/profile/ProfileSlot.h"
 
 #include "platform/kernel/TempPath.h"
 #include "platform/libreoffice/process/ControlPipe.h"
-#include "platform/libreoffice/process/KeptProfile.h"
 #include "platform/libreoffice/process/OfficeKeep.h"
-#include "platform/libreoffice/process/ProfileCheck.h"
-#include "platform/libreoffice/process/TemporaryProfiles.h"
 #include "platform/libreoffice/process/WaitTimes.h"
+#include "platform/libreoffice/profile/KeptProfile.h"
+#include "platform/libreoffice/profile/ProfileCheck.h"
+#include "platform/libreoffice/profile/TemporaryProfiles.h"
 
 #include <cerrno>
 #include <chrono>

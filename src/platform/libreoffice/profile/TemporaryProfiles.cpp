@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/process/TemporaryProfiles.h"
+#include "platform/libreoffice/profile/TemporaryProfiles.h"
 
 #include <fcntl.h>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/uno/FileSniff.h"
+#include "platform/libreoffice/document/FileSniff.h"
 
 #include "platform/kernel/UniqueFd.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/process/EmptyFolder.h"
+#include "platform/libreoffice/document/EmptyFolder.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 
-#include "platform/libreoffice/uno/PackageLinks.h"
+#include "platform/libreoffice/document/PackageLinks.h"
 
 #include <gtest/gtest.h>
 #include <memory>

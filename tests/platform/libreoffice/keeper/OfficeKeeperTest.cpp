@@ -2,7 +2,7 @@
 // The keeper of a LibreOffice kept for the next document, with a stand-in for LibreOffice (a
 // sleep): who may adopt it, what its adopter learns, and how it ends when its adopter goes or
 // nobody comes.
-#include "platform/libreoffice/process/OfficeKeeper.h"
+#include "platform/libreoffice/keeper/OfficeKeeper.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestAccount.h"

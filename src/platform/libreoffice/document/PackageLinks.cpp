@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/uno/PackageLinks.h"
+#include "platform/libreoffice/document/PackageLinks.h"
 
-#include "platform/libreoffice/uno/XmlLinks.h"
+#include "platform/libreoffice/document/XmlLinks.h"
 
 #include <algorithm>
 #include <cstdlib>

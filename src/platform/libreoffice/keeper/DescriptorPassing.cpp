@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/process/DescriptorPassing.h"
+#include "platform/libreoffice/keeper/DescriptorPassing.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/process/OfficeKeeper.h"
+#include "platform/libreoffice/keeper/OfficeKeeper.h"
 
-#include "platform/libreoffice/process/DescriptorPassing.h"
-#include "platform/libreoffice/process/InstancePipe.h"
-#include "platform/libreoffice/process/ProfileSlot.h"
+#include "platform/libreoffice/keeper/DescriptorPassing.h"
+#include "platform/libreoffice/keeper/InstancePipe.h"
+#include "platform/libreoffice/profile/ProfileSlot.h"
 
 #include <cerrno>
 #include <csignal>

@@ -4,7 +4,7 @@
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 
-#include "platform/libreoffice/process/DocumentExchange.h"
+#include "platform/libreoffice/document/DocumentExchange.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // until a conversion of our user adopts it, which then owns it as the program did.
 #pragma once
 
-#include "platform/libreoffice/process/KeeperProtocol.h"
+#include "platform/libreoffice/keeper/KeeperProtocol.h"
 
 #include <chrono>
 #include <string>

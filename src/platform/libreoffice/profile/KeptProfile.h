@@ -3,7 +3,7 @@
 // adopting that LibreOffice from its keeper.
 #pragma once
 
-#include "platform/libreoffice/process/KeeperProtocol.h"
+#include "platform/libreoffice/keeper/KeeperProtocol.h"
 
 #include <string>
 

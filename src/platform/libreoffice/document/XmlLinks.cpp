@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/uno/XmlLinks.h"
+#include "platform/libreoffice/document/XmlLinks.h"
 
 #include <array>
 #include <cctype>

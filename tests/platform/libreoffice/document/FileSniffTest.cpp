@@ -4,7 +4,7 @@
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 
-#include "platform/libreoffice/uno/FileSniff.h"
+#include "platform/libreoffice/document/FileSniff.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/kernel/Termination.h"
-#include "platform/libreoffice/process/KeeperProtocol.h"
+#include "platform/libreoffice/keeper/KeeperProtocol.h"
 
 #include <chrono>
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Links out of a package's XML parts: what leads out, and what is taken out of a part whatever
 // its prefixes and spacing.
-#include "platform/libreoffice/uno/XmlLinks.h"
+#include "platform/libreoffice/document/XmlLinks.h"
 
 #include <gtest/gtest.h>
 

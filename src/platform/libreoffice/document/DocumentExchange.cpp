@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/process/DocumentExchange.h"
+#include "platform/libreoffice/document/DocumentExchange.h"
 
 #include "platform/kernel/FileCopy.h"
 #include "platform/kernel/UniqueFd.h"
-#include "platform/libreoffice/process/EmptyFolder.h"
+#include "platform/libreoffice/document/EmptyFolder.h"
 
 #include <cerrno>
 #include <fcntl.h>

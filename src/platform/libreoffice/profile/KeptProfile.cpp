@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/process/KeptProfile.h"
+#include "platform/libreoffice/profile/KeptProfile.h"
 
 #include "platform/kernel/UniqueFd.h"
+#include "platform/libreoffice/keeper/OfficeKeeper.h"
 #include "platform/libreoffice/process/OfficeKeep.h"
-#include "platform/libreoffice/process/OfficeKeeper.h"
-#include "platform/libreoffice/process/ProfileSlot.h"
+#include "platform/libreoffice/profile/ProfileSlot.h"
 
 #include <fcntl.h>
 #include <string_view>
