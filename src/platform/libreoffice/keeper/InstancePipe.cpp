@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/keeper/InstancePipe.h"
 
-#include "platform/libreoffice/process/ControlPipe.h"
-
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::office {
@@ -56,6 +57,23 @@ struct LinuxDirent64 {
 };
 
 } // namespace
+
+bool NobodyListensOn(const char* path) {
+    sockaddr_un address{};
+    const std::size_t length = std::strlen(path);
+    if (length >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path, length + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool refused =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 &&
+        errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
 
 void RemoveDeadInstancePipesSince(std::time_t since) {
     char prefix[64];

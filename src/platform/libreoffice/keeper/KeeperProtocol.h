@@ -29,6 +29,13 @@ struct KeeperOrder {
     char socketPath[108] = {};
 };
 
+// What a profile's lock file holds while its LibreOffice waits idle to be adopted, and while it is
+// ending; and where its keeper listens for the adopter: beside the profile, out of LibreOffice's
+// reach.
+inline constexpr char kKeptMark[] = "kept";
+inline constexpr char kEndingMark[] = "ending";
+inline constexpr const char* kKeeperSocketSuffix = ".keeper";
+
 // From the keeper to an adopter: the record, with the profile's lock beside it. From the keeper to
 // whoever owns LibreOffice when it ends: its wait status, an int32.
 

@@ -3,7 +3,6 @@
 
 #include "platform/libreoffice/keeper/DescriptorPassing.h"
 #include "platform/libreoffice/keeper/InstancePipe.h"
-#include "platform/libreoffice/profile/ProfileSlot.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/process/ControlPipe.h"
 
-#include "platform/libreoffice/process/WaitTimes.h"
+#include "platform/libreoffice/process/OfficeSettings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,23 +27,6 @@ bool IsOurSocket(const std::string& path, struct stat* st) {
 }
 
 } // namespace
-
-bool NobodyListensOn(const char* path) {
-    sockaddr_un address{};
-    const std::size_t length = std::strlen(path);
-    if (length >= sizeof(address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path, length + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool refused =
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 &&
-        errno == ECONNREFUSED;
-    ::close(fd);
-    return refused;
-}
 
 std::string ControlPipePath(const std::string& pipeName) {
     return std::string(kControlPipeFolder) + "/" + PipePrefix() + pipeName;

@@ -3,21 +3,17 @@
 // LibreOffice as our user. It is used only when it is ours alone.
 #pragma once
 
+#include "platform/libreoffice/keeper/InstancePipe.h"
+
 #include <string>
 
 namespace platform::office {
-
-// Where LibreOffice makes its control pipes.
-inline constexpr const char* kControlPipeFolder = "/tmp";
 
 // The path of the control pipe that LibreOffice makes for a pipe name.
 std::string ControlPipePath(const std::string& pipeName);
 // Where a LibreOffice that cannot name its user makes the control pipe for a pipe name: without
 // the uid, and open to every user.
 std::string UidlessControlPipePath(const std::string& pipeName);
-// True when the socket at the path refuses a connection: nobody listens on it any more. Only
-// async-signal-safe calls.
-bool NobodyListensOn(const char* path);
 // Removes the control pipe at the path when it is a socket of ours.
 void RemoveControlPipe(const std::string& path);
 // Our control pipes that killed LibreOffices left: a socket that nobody listens on any more is

@@ -6,9 +6,8 @@
 #include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/OfficeEnvironment.h"
 #include "platform/libreoffice/process/OfficeLimits.h"
+#include "platform/libreoffice/process/OfficeSettings.h"
 #include "platform/libreoffice/process/UserEntry.h"
-#include "platform/libreoffice/process/WaitTimes.h"
-#include "platform/libreoffice/profile/ProfileSlot.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// A time limit on a LibreOffice session: past it, an action ends what still runs.
+// A time limit on a LibreOffice session: past it, an action ends what still runs. How long it is
+// is a setting (OfficeSettings.h).
 #pragma once
 
 #include <chrono>
@@ -9,11 +10,6 @@
 #include <thread>
 
 namespace platform::office {
-
-// The limit on an office application object's whole life, from PAGECAST_OFFICE_TIMEOUT in
-// seconds; 0 there means none (a zero duration here). Unset or unreadable: the default.
-std::chrono::seconds OfficeTimeLimit();
-inline constexpr std::chrono::seconds kDefaultOfficeTimeLimit{1800};
 
 // Runs the action once on a thread of its own when the limit passes before the object ends.
 class TimeLimit {

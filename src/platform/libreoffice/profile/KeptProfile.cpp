@@ -3,8 +3,8 @@
 
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/keeper/OfficeKeeper.h"
-#include "platform/libreoffice/process/OfficeKeep.h"
-#include "platform/libreoffice/profile/ProfileSlot.h"
+#include "platform/libreoffice/process/OfficeSettings.h"
+#include "platform/libreoffice/profile/PersistentProfiles.h"
 
 #include <fcntl.h>
 #include <string_view>
@@ -27,7 +27,7 @@ bool IsKept(int lockFd) {
 
 bool AdoptKeptProfile(const std::string& root, AdoptedProfile& adopted) {
     for (int number = 0; number < kPersistentProfiles; ++number) {
-        const std::string folder = root + "/profile-" + std::to_string(number);
+        const std::string folder = PersistentProfileFolder(root, number);
         const platform::UniqueFd lock(
             ::open((folder + ".lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
         if (lock.get() < 0 || !IsKept(lock.get()))

@@ -3,9 +3,9 @@
 
 #include "platform/kernel/TempPath.h"
 #include "platform/libreoffice/process/ControlPipe.h"
-#include "platform/libreoffice/process/OfficeKeep.h"
-#include "platform/libreoffice/process/WaitTimes.h"
+#include "platform/libreoffice/process/OfficeSettings.h"
 #include "platform/libreoffice/profile/KeptProfile.h"
+#include "platform/libreoffice/profile/PersistentProfiles.h"
 #include "platform/libreoffice/profile/ProfileCheck.h"
 #include "platform/libreoffice/profile/TemporaryProfiles.h"
 
@@ -110,9 +110,9 @@ struct SlotSurvey {
 SlotSurvey SurveySlots(const std::string& root) {
     SlotSurvey survey;
     for (int number = 0; number < kPersistentProfiles && !survey.made; ++number) {
-        const std::string lock = root + "/profile-" + std::to_string(number) + ".lock";
+        const std::string lock = PersistentProfileFolder(root, number) + ".lock";
         SlotLock slot(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600),
-                      root + "/profile-" + std::to_string(number));
+                      PersistentProfileFolder(root, number));
         if (slot.fd() < 0)
             continue;
         if (::flock(slot.fd(), LOCK_EX | LOCK_NB) != 0) {

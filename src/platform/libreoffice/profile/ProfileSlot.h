@@ -61,9 +61,4 @@ private:
     std::unique_ptr<platform::TerminationCleanup> m_onTermination;
 };
 
-// How many persistent profiles there are.
-inline constexpr int kPersistentProfiles = 4;
-// What a lock file holds while its profile's LibreOffice is ending.
-inline constexpr char kEndingMark[] = "ending";
-
 } // namespace platform::office

@@ -2,7 +2,7 @@
 // A LibreOffice kept for the next document, from the session's side: handing it to its keeper
 // when this session is done with it, and adopting one that a session before handed over.
 #include "platform/kernel/Trace.h"
-#include "platform/libreoffice/process/OfficeKeep.h"
+#include "platform/libreoffice/process/OfficeSettings.h"
 #include "platform/libreoffice/uno/LocalContext.h"
 #include "platform/libreoffice/uno/ProfileLockdown.h"
 #include "platform/libreoffice/uno/UnoSession.h"

@@ -2,6 +2,7 @@
 // PAGECAST_OFFICE_TIMEOUT as the program reads it: whole seconds, 0 for none, anything else the
 // default.
 #include "platform/libreoffice/process/TimeLimit.h"
+#include "platform/libreoffice/process/OfficeSettings.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "ZipText.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/OfficeProgram.h"
-#include "platform/libreoffice/process/OfficeKeep.h"
+#include "platform/libreoffice/process/OfficeSettings.h"
 
 #include <csignal>
 #include <fcntl.h>

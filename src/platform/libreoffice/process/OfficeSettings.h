@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Every setting of the office conversions, read from the environment in one place: each is a whole
+// number of decimal digits; unset or anything else reads as its default. (The file guard's rules,
+// PAGECAST_OFFICE_READABLE and _WRITABLE, are no settings: Pagecast writes them for LibreOffice.)
+#pragma once
+
+#include "platform/libreoffice/process/OfficeLimits.h"
+
+#include <chrono>
+
+namespace platform::office {
+
+// PAGECAST_OFFICE_TIMEOUT in seconds: the limit on an office application object's whole life
+// (with PAGECAST_OFFICE_KEEP, each document's); 0, or more than a century, is none (a zero
+// duration here).
+std::chrono::seconds OfficeTimeLimit();
+inline constexpr std::chrono::seconds kDefaultOfficeTimeLimit{1800};
+
+// PAGECAST_OFFICE_MEMORY and PAGECAST_OFFICE_FILE_SIZE in megabytes: what one LibreOffice may
+// take of the machine; 0 is none. The largest LibreOffices of large documents measured took under
+// 300 MB of data (a 40-slide deck of 10 MB photos, 100,000 rows of figures, a thousand pages of
+// text) and wrote PDFs of under 20 MB: the defaults leave several times that, and stop a document
+// built to take the machine's memory or disk long before it does.
+OfficeLimits ReadOfficeLimits();
+inline constexpr rlim_t kDefaultOfficeMemoryMegabytes = 2048;
+inline constexpr rlim_t kDefaultOfficeFileMegabytes = 2048;
+
+// PAGECAST_OFFICE_KEEP in seconds: how long a LibreOffice whose application object has quit waits
+// idle under its keeper for the next conversion of the same user, which adopts it; up to a year.
+// 0, the default: it ends at quit, as it always did.
+std::chrono::seconds OfficeKeepTime();
+
+// The documents one LibreOffice serves before it ends (no setting). Its start (about 0.25 s)
+// shared by 50 documents costs each some 5 ms, a tenth of what loading and exporting a small one
+// takes; more would gain little, while what LibreOffice accumulates from document to document
+// (caches, memory it does not give back, whatever a hostile document left in it) grows with every
+// one.
+inline constexpr int kDocumentsPerOffice = 50;
+
+// PAGECAST_OFFICE_ENDING_GRACE in seconds, up to a day: how long a LibreOffice that has agreed to
+// end may take before it is killed; 10 s by default. Read once.
+std::chrono::seconds EndingGrace();
+
+// PAGECAST_DEAD_PIPE_AGE in seconds, up to a day: how old a control pipe that nobody listens on
+// must be to be taken for dead, as a LibreOffice that is starting binds its socket an instant
+// before it listens; 10 s by default. Read once. The tests shorten both.
+std::chrono::seconds DeadPipeAge();
+
+} // namespace platform::office
