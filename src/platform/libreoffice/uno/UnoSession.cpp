@@ -2,34 +2,21 @@
 #include "platform/libreoffice/uno/UnoSession.h"
 
 #include "platform/kernel/Trace.h"
-#include "platform/kernel/Utf8.h"
-#include "platform/libreoffice/document/FileSniff.h"
-#include "platform/libreoffice/document/PackageLinks.h"
 #include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/OfficeSettings.h"
 #include "platform/libreoffice/profile/ProfileSeed.h"
 #include "platform/libreoffice/uno/ConfigurationNode.h"
-#include "platform/libreoffice/uno/ImportFilter.h"
+#include "platform/libreoffice/uno/FileUrl.h"
 #include "platform/libreoffice/uno/LocalContext.h"
-#include "platform/libreoffice/uno/MainThreadCall.h"
 #include "platform/libreoffice/uno/ProfileLockdown.h"
 
-#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
-#include <com/sun/star/document/MacroExecMode.hpp>
-#include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/io/IOException.hpp>
-#include <com/sun/star/lang/DisposedException.hpp>
-#include <com/sun/star/lang/IllegalArgumentException.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 #include <csignal>
 #include <filesystem>
-#include <osl/file.hxx>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -39,55 +26,12 @@ namespace {
 
 using css::uno::Any;
 using css::uno::Reference;
-using css::uno::Sequence;
-using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 // LibreOffice asks for a restart of itself when it has just made a new profile.
 constexpr int kExitRestartRequested = 81;
 constexpr auto kConnectTimeout = std::chrono::seconds(120);
 constexpr auto kConnectPoll = std::chrono::milliseconds(2);
-
-css::beans::PropertyValue Property(const char* name, const Any& value) {
-    css::beans::PropertyValue property;
-    property.Name = rtl::OUString::createFromAscii(name);
-    property.Value = value;
-    return property;
-}
-
-Sequence<css::beans::PropertyValue>
-Properties(std::initializer_list<css::beans::PropertyValue> properties) {
-    return Sequence<css::beans::PropertyValue>(properties.begin(),
-                                               static_cast<sal_Int32>(properties.size()));
-}
-
-// A file URL for a path of file-name bytes, made absolute against the current folder.
-rtl::OUString FileUrl(std::string bytes) {
-    if (!bytes.empty() && bytes[0] != '/')
-        bytes = (std::filesystem::current_path() / bytes).string();
-    rtl::OUString url;
-    const rtl::OUString system = rtl::OStringToOUString(
-        rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size())), RTL_TEXTENCODING_UTF8);
-    // A name that is not UTF-8 would reach LibreOffice with its odd bytes replaced: another file.
-    const bool exact = rtl::OUStringToOString(system, RTL_TEXTENCODING_UTF8) ==
-                       rtl::OString(bytes.c_str(), static_cast<sal_Int32>(bytes.size()));
-    if (bytes.empty() || !exact ||
-        osl::FileBase::getFileURLFromSystemPath(system, url) != osl::FileBase::E_None)
-        throw css::lang::IllegalArgumentException("not a usable path", {}, 0);
-    return url;
-}
-
-rtl::OUString FilterOf(const Reference<css::lang::XComponent>& document) {
-    Reference<css::frame::XModel> model(document, UNO_QUERY);
-    if (!model.is())
-        return {};
-    for (const auto& argument : model->getArgs()) {
-        rtl::OUString filter;
-        if (argument.Name == "FilterName" && (argument.Value >>= filter))
-            return filter;
-    }
-    return {};
-}
 
 // LibreOffice runs its graphics self-tests at every start until its profile records that this
 // version has been started before, which only its document windows record. Headless, nothing
@@ -279,97 +223,6 @@ bool UnoSession::PipeIsOursAlone() const {
 
 UnoSession::~UnoSession() {
     Terminate();
-}
-
-std::string UnoSession::Export(const std::wstring& path, const FilterTest& accepted,
-                               const char* filterName) {
-    if (!m_desktop.is())
-        throw css::lang::DisposedException("LibreOffice has ended", {});
-    const std::string copy = IncomingCopy(path);
-    // Numbered over the LibreOffice's life: the file of a document before can never be taken for
-    // this one's.
-    const std::string exported =
-        m_profile.folder() + "/export-" + std::to_string(m_documentsBefore + ++m_exports) + ".pdf";
-    const rtl::OUString exportUrl = FileUrl(exported);
-    const Sequence<css::beans::PropertyValue> storing =
-        Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
-                    Property("Overwrite", Any(true))});
-    // Loaded, written and closed in one go on LibreOffice's main thread, as its own conversion
-    // does, so that LibreOffice never turns to a loaded document between calls: building the
-    // side windows of some documents (comments holding pictures) ends a LibreOffice without
-    // user interface files.
-    OnMainThread([&] {
-        const Reference<css::lang::XComponent> document = LoadAsTheApplication(copy, accepted);
-        try {
-            Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
-                ->storeToURL(exportUrl, storing);
-        } catch (...) {
-            Close(document);
-            throw;
-        }
-        Close(document);
-    });
-    ++m_openDocuments;
-    return exported;
-}
-
-std::string UnoSession::IncomingCopy(const std::wstring& path) {
-    // The user's file is read once, into the copy; whatever is asked of it later asks the copy.
-    const std::string copy = m_exchange->Import(platform::ToUtf8(path));
-    if (copy.empty())
-        throw css::lang::IllegalArgumentException("the document cannot be read", {}, 0);
-    if (HasPackageExtension(copy) && !StartsAsPackage(copy))
-        throw css::lang::IllegalArgumentException("the document is damaged", {}, 0);
-    if (!RemoveOutwardLinksFromDocument(copy))
-        throw css::lang::IllegalArgumentException("the document cannot be checked for links", {},
-                                                  0);
-    return copy;
-}
-
-Reference<css::lang::XComponent> UnoSession::LoadAsTheApplication(const std::string& copy,
-                                                                  const FilterTest& accepted) {
-    const Sequence<css::beans::PropertyValue> loading = Properties({
-        Property("Hidden", Any(true)),
-        Property("ReadOnly", Any(true)),
-        Property("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-        Property("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
-    });
-    const rtl::OUString url = FileUrl(copy);
-    Reference<css::lang::XComponent> document =
-        m_desktop->loadComponentFromURL(url, "_blank", 0, loading);
-    if (!document.is())
-        throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
-    const rtl::OUString filter = FilterOf(document);
-    std::u16string name(reinterpret_cast<const char16_t*>(filter.getStr()),
-                        static_cast<std::size_t>(filter.getLength()));
-    // Where detection chose another import than the application's, loaded again with that.
-    if (const auto preferred = PreferredImport(name, copy)) {
-        Close(document);
-        document =
-            m_desktop->loadComponentFromURL(url, "_blank", 0, WithImport(loading, *preferred));
-        if (!document.is())
-            throw css::lang::IllegalArgumentException("the document cannot be opened", {}, 0);
-        name = preferred->filter;
-    }
-    // The plain-text importers take any bytes; the applications open only what reads as text.
-    if (!accepted(name) || (IsPlainTextFilter(name) && !LooksLikeText(copy))) {
-        Close(document);
-        throw css::lang::IllegalArgumentException("the file is not of this application's kind", {},
-                                                  0);
-    }
-    return document;
-}
-
-void UnoSession::OnMainThread(const std::function<void()>& work) {
-    CallOnMainThread(m_remote, work, [this] { return m_process.HasExited(); });
-}
-
-void UnoSession::Close(const Reference<css::lang::XComponent>& document) {
-    Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
-    if (closeable.is())
-        closeable->close(true);
-    else if (document.is())
-        document->dispose();
 }
 
 void UnoSession::Terminate() {

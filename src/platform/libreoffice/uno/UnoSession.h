@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// A LibreOffice process of our own, connected over UNO, and what the office servers do with it.
+// A LibreOffice process of our own, connected over UNO, and what the office servers do with it:
+// its life here (UnoSession.cpp, KeptSession.cpp for keeping it), one document's conversion in
+// DocumentConversion.cpp.
 #pragma once
 
 #include "platform/libreoffice/document/DocumentExchange.h"
