@@ -2,7 +2,7 @@
 // Creating automation objects by ProgID, from the servers that the machine has registered.
 #pragma once
 
-#include "platform/com/Dispatch.h"
+#include "platform/com/OleAuto.h"
 
 #include <algorithm>
 #include <cwctype>

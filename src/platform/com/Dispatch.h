@@ -2,7 +2,15 @@
 // The automation interface of an object: reference counting and calls by member number.
 #pragma once
 
-#include "platform/com/OleAuto.h"
+#include "platform/kernel/WinTypes.h"
+
+using DISPID = LONG;
+using LCID = DWORD;
+
+// The data of a call, in OleAuto.h (which includes this header, as the SDK's does).
+struct VARIANT;
+struct DISPPARAMS;
+struct EXCEPINFO;
 
 struct GUID {
     DWORD Data1;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/com/OleAuto.h"
 
-#include "platform/com/Dispatch.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>

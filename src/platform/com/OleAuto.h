@@ -2,13 +2,12 @@
 // OLE Automation data: variants, automation strings, dispatch parameters and their error codes.
 #pragma once
 
+#include "platform/com/Dispatch.h"
 #include "platform/kernel/WinTypes.h"
 
 using SHORT = std::int16_t;
 using USHORT = std::uint16_t;
 using SCODE = LONG;
-using DISPID = LONG;
-using LCID = DWORD;
 using VARTYPE = USHORT;
 using VARIANT_BOOL = SHORT;
 using BSTR = wchar_t*;
@@ -48,8 +47,6 @@ inline constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3);
 inline constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005);
 inline constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108);
 inline constexpr HRESULT RPC_E_SERVERFAULT = static_cast<HRESULT>(0x80010105);
-
-struct IDispatch;
 
 struct VARIANT {
     VARTYPE vt;

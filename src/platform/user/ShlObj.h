@@ -2,7 +2,7 @@
 // The shell's folder browser and its allocator.
 #pragma once
 
-#include "platform/com/Dispatch.h"
+#include "platform/com/OleAuto.h"
 
 inline constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
 

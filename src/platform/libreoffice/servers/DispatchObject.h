@@ -3,7 +3,7 @@
 // failures turned into what an automation client expects.
 #pragma once
 
-#include "platform/com/Dispatch.h"
+#include "platform/com/OleAuto.h"
 
 #include <atomic>
 #include <string>
