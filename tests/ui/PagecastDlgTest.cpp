@@ -8,8 +8,8 @@
 #include "XInput.h"
 #include "app/WorkingFolders.h"
 #include "platform/framework/WinApp.h"
+#include "platform/user/CurrentPrompts.h"
 #include "platform/user/DialogShownHook.h"
-#include "platform/user/UserPrompts.h"
 #include "platform/user/WinUser.h"
 #include "platform/user/WindowLayerLoader.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/framework/FileDialog.h"
 
-#include "platform/user/UserPrompts.h"
+#include "platform/user/CurrentPrompts.h"
 
 CFileDialog::CFileDialog(BOOL, LPCWSTR, LPCWSTR lpszFileName, DWORD dwFlags, LPCWSTR lpszFilter,
                          CWnd* pParentWnd, DWORD, BOOL)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/user/ShlObj.h"
 
-#include "platform/user/UserPrompts.h"
+#include "platform/user/CurrentPrompts.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// What a person answers: message boxes, the file dialog and the folder browser. The framework
-// shows the toolkit's own dialogs; a test puts its own answers in their place.
+// What a person answers: message boxes, the file dialog and the folder browser. The window layer
+// shows the toolkit's own dialogs; a test puts its own answers in their place (CurrentPrompts.h).
 #pragma once
 
 #include "platform/kernel/WinTypes.h"
@@ -21,16 +21,5 @@ public:
     // True with the chosen folder's path; false when cancelled.
     virtual bool ChooseFolder(HWND owner, const std::wstring& title, std::wstring& path) = 0;
 };
-
-// Puts the prompts in place of the toolkit's dialogs until called again with null.
-void SetUserPrompts(UserPrompts* prompts);
-// The answers a test put in place, else the toolkit's own dialogs; null without a display.
-UserPrompts* CurrentPrompts();
-
-// The file dialog and the folder browser go through these, to the prompts a test put in place or
-// to the toolkit's own.
-bool ChooseFileThroughPrompts(HWND owner, const std::wstring& filter, DWORD flags,
-                              std::wstring& path);
-bool ChooseFolderThroughPrompts(HWND owner, const std::wstring& title, std::wstring& path);
 
 } // namespace platform

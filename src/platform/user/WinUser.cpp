@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/user/WinUser.h"
 
+#include "platform/user/CurrentPrompts.h"
 #include "platform/user/Icon.h"
 #include "platform/user/Resources.h"
-#include "platform/user/UserPrompts.h"
 #include "platform/user/WindowLayerLoader.h"
 
 #include <algorithm>

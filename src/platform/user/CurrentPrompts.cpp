@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/user/UserPrompts.h"
+#include "platform/user/CurrentPrompts.h"
 
 #include "platform/user/WindowLayerLoader.h"
 
