@@ -43,6 +43,12 @@ CWinApp* AfxGetApp() {
     return g_app;
 }
 
+HINSTANCE AfxGetResourceHandle() {
+    // Resource icons are shared and live as long as the program: the handle only has to be one.
+    static char programResources;
+    return reinterpret_cast<HINSTANCE>(&programResources);
+}
+
 void AfxPostQuitMessage(int nExitCode) {
     g_exitCode = nExitCode;
 }

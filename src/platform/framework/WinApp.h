@@ -33,6 +33,8 @@ public:
 };
 
 CWinApp* AfxGetApp();
+// The module that holds the program's resources: the program itself.
+HINSTANCE AfxGetResourceHandle();
 // Sets the status that ExitInstance reports.
 void AfxPostQuitMessage(int nExitCode);
 void AfxEnableControlContainer();

@@ -8,6 +8,5 @@ inline LPCWSTR MAKEINTRESOURCEW(UINT id) {
     return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(id)));
 }
 
-HINSTANCE AfxGetResourceHandle();
 // A shared icon handle for the resource, at the system's large icon size; never destroyed.
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
