@@ -2,6 +2,7 @@
 #include "platform/com/ComObjects.h"
 
 #include "platform/com/Com.h"
+#include "platform/com/OfficeModule.h"
 #include "platform/com/OfficeProgIds.h"
 #include "platform/kernel/ModuleLoader.h"
 #include "platform/kernel/Termination.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-// The office servers live in one module beside the executable, loaded when the first office
-// application object is created, so that a program that never needs them never loads them.
-constexpr const char* kOfficeModule = "pagecast-office.so";
-constexpr const char* kOfficeModuleEntry = "DllCreateAutomationObject";
-constexpr const char* kOfficeModuleTermination = "DllUseTerminationRegistry";
-
-using ModuleEntry = HRESULT (*)(LPCWSTR progId, IDispatch** created);
+using ModuleEntry = decltype(&DllCreateAutomationObject);
 
 struct Registration {
     DWORD cookie;
@@ -45,7 +40,7 @@ CLSID ClassIdFor(DWORD cookie) {
 
 ModuleEntry LoadOfficeModule() {
     static const ModuleEntry entry = [] {
-        using UseRegistry = void (*)(const platform::TerminationRegistry*);
+        using UseRegistry = decltype(&DllUseTerminationRegistry);
         if (auto use = reinterpret_cast<UseRegistry>(
                 platform::LoadModuleEntry(kOfficeModule, kOfficeModuleTermination)))
             use(platform::ProcessTerminationRegistry());

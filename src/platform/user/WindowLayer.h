@@ -82,3 +82,9 @@ protected:
 };
 
 } // namespace platform
+
+// The window module: its file, and the entry that gives its layer. Declared once, for the loader
+// and the module that defines it.
+inline constexpr const char* kWindowModule = "pagecast-window.so";
+extern "C" __attribute__((visibility("default"))) platform::WindowLayer* PagecastWindowLayer();
+inline constexpr const char* kWindowModuleEntry = "PagecastWindowLayer";

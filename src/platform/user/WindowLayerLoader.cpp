@@ -3,19 +3,12 @@
 
 #include "platform/kernel/ModuleLoader.h"
 
-namespace {
-
-constexpr const char* kWindowModule = "pagecast-window.so";
-constexpr const char* kWindowModuleEntry = "PagecastWindowLayer";
-
-} // namespace
-
 namespace platform {
 
 WindowLayer* GetWindowLayer(std::string* reason) {
     static std::string failure;
     static WindowLayer* const layer = []() -> WindowLayer* {
-        using Entry = WindowLayer* (*)();
+        using Entry = decltype(&PagecastWindowLayer);
         auto entry = reinterpret_cast<Entry>(LoadModuleEntry(kWindowModule, kWindowModuleEntry));
         if (entry == nullptr) {
             failure = "the window module cannot be loaded";

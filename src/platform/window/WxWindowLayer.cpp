@@ -401,7 +401,7 @@ public:
 } // namespace
 } // namespace platform::window
 
-extern "C" __attribute__((visibility("default"))) platform::WindowLayer* PagecastWindowLayer() {
+platform::WindowLayer* PagecastWindowLayer() {
     static platform::window::WxWindowLayer layer;
     return &layer;
 }

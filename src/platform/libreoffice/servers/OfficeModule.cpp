@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The entry of the office servers' module, which the automation runtime loads on first use.
+#include "platform/com/OfficeModule.h"
 #include "platform/com/ComObjects.h"
 #include "platform/com/OfficeProgIds.h"
 #include "platform/kernel/Termination.h"
 #include "platform/libreoffice/servers/OfficeObjects.h"
 
-// The module's cleanups join the program's, which run when the process is told to end.
-extern "C" __attribute__((visibility("default"))) void
-DllUseTerminationRegistry(const platform::TerminationRegistry* registry) {
+void DllUseTerminationRegistry(const platform::TerminationRegistry* registry) {
     platform::UseTerminationRegistry(registry);
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT
-DllCreateAutomationObject(LPCWSTR progId, IDispatch** created) {
+HRESULT DllCreateAutomationObject(LPCWSTR progId, IDispatch** created) {
     using namespace platform::office;
     using platform::SameProgId;
     if (progId == nullptr || created == nullptr)
