@@ -1,56 +1,60 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# Fails when a room of the platform includes a room above it, or the platform includes the
-# program. Each room lists the rooms it may include (itself always); a room above is one that is
-# not listed.
+# Holds every include of src/ to the rooms declared in CMake (pagecast_room, cmake/Rooms.cmake):
+# a file in a folder that declares no room, the platform including the program, a folder
+# including a platform room it does not declare, and files of one room that include each other
+# in a loop all fail. Usage: scripts/check-rooms.sh [CHECKOUT]   (default: this one)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=$(realpath "${1:-$(dirname "$0")/..}")
+cd "$root"
 
-declare -A may_include=(
-  [kernel]=""
-  [com]="kernel"
-  [confine]="kernel"
-  [user]="com kernel"
-  [framework]="user com kernel"
-  [ghostscript]="confine kernel"
-  [libreoffice/keeper]="kernel"
-  [libreoffice/document]="kernel"
-  [libreoffice/process]="libreoffice/keeper libreoffice/document confine kernel"
-  [libreoffice/profile]="libreoffice/process libreoffice/keeper kernel"
-  [libreoffice/guard]="confine kernel"
-  [libreoffice/uno]="libreoffice/profile libreoffice/process libreoffice/document confine kernel"
-  [libreoffice/servers]="libreoffice/uno libreoffice/profile libreoffice/process libreoffice/document com confine kernel"
-  [window]="user com kernel"
-)
+# The declarations: "FOLDER ROOM..." a line, from every pagecast_room(...) call, across lines.
+declare -A may_include=()
+while read -r folder rooms; do
+  may_include[$folder]=" $folder ${rooms#MAY_INCLUDE} "
+done < <(find src -name CMakeLists.txt -print0 | xargs -0 cat |
+  sed 's/#.*//' | tr '\n' ' ' | grep -o 'pagecast_room([^)]*)' |
+  sed 's/pagecast_room(\(.*\))/\1/; s/[[:space:]]\+/ /g; s/^ //')
 
 failures=0
+fail() {
+  echo "$1"
+  failures=$((failures + 1))
+}
+edges=$(mktemp)
+trap 'rm -f "$edges"' EXIT
+
 while IFS= read -r file; do
-  relative=${file#src/platform/}
-  room=${relative%/*}
-  if [ -z "${may_include[$room]+set}" ]; then
-    echo "$file: in no room of the platform (add its folder to scripts/check-rooms.sh)"
-    failures=$((failures + 1))
+  folder=${file#src/}
+  folder=${folder%/*}
+  if [ -z "${may_include[$folder]+set}" ]; then
+    fail "$file: src/$folder declares no room (pagecast_room in its CMakeLists.txt)"
     continue
   fi
-  allowed=" $room ${may_include[$room]} "
+  stem=${file%.*}
   while IFS=: read -r line include; do
-    target=${include#platform/}
-    if [ "$target" = "$include" ]; then
-      echo "$file:$line: the platform includes the program's $include"
-      failures=$((failures + 1))
-      continue
+    # A name without a folder is beside the file.
+    [[ "$include" == */* ]] || include="$folder/$include"
+    target=${include%/*}
+    if [[ "$folder" == platform/* && "$target" != platform/* ]]; then
+      fail "$file:$line: the platform includes the program's $include"
+    elif [[ "$target" == platform/* && "${may_include[$folder]}" != *" $target "* ]]; then
+      fail "$file:$line: $folder includes $include, and declares no include of $target"
     fi
-    target_room=${target%/*}
-    if [[ "$allowed" != *" $target_room "* ]]; then
-      echo "$file:$line: room $room includes $include from room $target_room above it"
-      failures=$((failures + 1))
+    # Files of one room, a source and its header as one: which includes which.
+    if [ "$target" = "$folder" ] && [ "src/${include%.*}" != "$stem" ]; then
+      echo "$stem src/${include%.*}" >> "$edges"
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
     sed 's/^\([0-9]*\):[^"]*"\([^"]*\)".*/\1:\2/' || true)
-done < <(git ls-files 'src/platform/*.cpp' 'src/platform/*.h')
+done < <(find src \( -name '*.cpp' -o -name '*.h' \) | sort)
+
+if ! loops=$(tsort "$edges" 2>&1 >/dev/null); [ -n "${loops}" ]; then
+  fail "files of one room include each other in a loop:"$'\n'"$(grep -v 'input contains a loop' <<<"$loops")"
+fi
 
 if [ "$failures" -ne 0 ]; then
-  echo "rooms: $failures include(s) against the layout"
+  echo "rooms: $failures include(s) or loop(s) against the rooms declared"
   exit 1
 fi
-echo "rooms: every platform include stays in its room or below"
+echo "rooms: every include of src/ keeps to the rooms its folder declares, without loops"
