@@ -2,7 +2,7 @@
 #include "platform/com/ComObjects.h"
 
 #include "platform/com/Com.h"
-#include "platform/com/OfficeModule.h"
+#include "platform/com/OfficeModuleEntries.h"
 #include "platform/com/OfficeProgIds.h"
 #include "platform/kernel/ModuleLoader.h"
 #include "platform/kernel/Termination.h"
@@ -12,8 +12,6 @@
 #include <string>
 
 namespace {
-
-using ModuleEntry = decltype(&DllCreateAutomationObject);
 
 struct Registration {
     DWORD cookie;
@@ -38,13 +36,12 @@ CLSID ClassIdFor(DWORD cookie) {
     return CLSID{cookie, 0x5047, 0x4341, {0x50, 0x41, 0x47, 0x45, 0x43, 0x41, 0x53, 0x54}};
 }
 
-ModuleEntry LoadOfficeModule() {
-    static const ModuleEntry entry = [] {
-        using UseRegistry = decltype(&DllUseTerminationRegistry);
-        if (auto use = reinterpret_cast<UseRegistry>(
+OfficeModuleEntry LoadOfficeModule() {
+    static const OfficeModuleEntry entry = [] {
+        if (auto use = reinterpret_cast<OfficeModuleTermination>(
                 platform::LoadModuleEntry(kOfficeModule, kOfficeModuleTermination)))
             use(platform::ProcessTerminationRegistry());
-        return reinterpret_cast<ModuleEntry>(
+        return reinterpret_cast<OfficeModuleEntry>(
             platform::LoadModuleEntry(kOfficeModule, kOfficeModuleEntry));
     }();
     return entry;
@@ -100,7 +97,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD, REFIID rii
         if (factory) {
             hr = factory(&created);
         } else {
-            ModuleEntry entry = LoadOfficeModule();
+            OfficeModuleEntry entry = LoadOfficeModule();
             hr = entry != nullptr ? entry(progId.c_str(), &created) : CO_E_SERVER_EXEC_FAILURE;
         }
     } catch (...) {

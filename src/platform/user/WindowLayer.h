@@ -83,8 +83,8 @@ protected:
 
 } // namespace platform
 
-// The window module: its file, and the entry that gives its layer. Declared once, for the loader
-// and the module that defines it.
+// The window module: its file, and the entry that gives its layer, by name and type. Declared
+// once, for the loader and the module, which holds its entry to this type.
 inline constexpr const char* kWindowModule = "pagecast-window.so";
-extern "C" __attribute__((visibility("default"))) platform::WindowLayer* PagecastWindowLayer();
+using WindowModuleEntry = platform::WindowLayer* (*)();
 inline constexpr const char* kWindowModuleEntry = "PagecastWindowLayer";

@@ -8,8 +8,8 @@ namespace platform {
 WindowLayer* GetWindowLayer(std::string* reason) {
     static std::string failure;
     static WindowLayer* const layer = []() -> WindowLayer* {
-        using Entry = decltype(&PagecastWindowLayer);
-        auto entry = reinterpret_cast<Entry>(LoadModuleEntry(kWindowModule, kWindowModuleEntry));
+        auto entry =
+            reinterpret_cast<WindowModuleEntry>(LoadModuleEntry(kWindowModule, kWindowModuleEntry));
         if (entry == nullptr) {
             failure = "the window module cannot be loaded";
             return nullptr;

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <map>
+#include <type_traits>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -401,7 +402,8 @@ public:
 } // namespace
 } // namespace platform::window
 
-platform::WindowLayer* PagecastWindowLayer() {
+extern "C" __attribute__((visibility("default"))) platform::WindowLayer* PagecastWindowLayer() {
     static platform::window::WxWindowLayer layer;
     return &layer;
 }
+static_assert(std::is_same_v<decltype(&PagecastWindowLayer), WindowModuleEntry>);

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The entry of the office servers' module, which the automation runtime loads on first use.
-#include "platform/com/OfficeModule.h"
 #include "platform/com/ComObjects.h"
+#include "platform/com/OfficeModuleEntries.h"
 #include "platform/com/OfficeProgIds.h"
 #include "platform/kernel/Termination.h"
 #include "platform/libreoffice/servers/OfficeObjects.h"
 
-void DllUseTerminationRegistry(const platform::TerminationRegistry* registry) {
+#include <type_traits>
+
+extern "C" __attribute__((visibility("default"))) void
+DllUseTerminationRegistry(const platform::TerminationRegistry* registry) {
     platform::UseTerminationRegistry(registry);
 }
 
-HRESULT DllCreateAutomationObject(LPCWSTR progId, IDispatch** created) {
+extern "C" __attribute__((visibility("default"))) HRESULT
+DllCreateAutomationObject(LPCWSTR progId, IDispatch** created) {
     using namespace platform::office;
     using platform::SameProgId;
     if (progId == nullptr || created == nullptr)
@@ -28,3 +32,6 @@ HRESULT DllCreateAutomationObject(LPCWSTR progId, IDispatch** created) {
     }
     return REGDB_E_CLASSNOTREG;
 }
+
+static_assert(std::is_same_v<decltype(&DllUseTerminationRegistry), OfficeModuleTermination>);
+static_assert(std::is_same_v<decltype(&DllCreateAutomationObject), OfficeModuleEntry>);
