@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/framework/OleDispatchDriver.h"
 
+#include "platform/com/ComObjects.h"
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/Utf8.h"
 

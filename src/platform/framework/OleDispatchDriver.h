@@ -2,8 +2,7 @@
 // The framework's automation client: one driver per automation object, calls by DISPID.
 #pragma once
 
-#include "platform/com/ComObjects.h"
-#include "platform/com/Dispatch.h"
+#include "platform/com/OleAuto.h"
 
 #include <array>
 #include <cstddef>

@@ -2,7 +2,6 @@
 #include "platform/user/WinUser.h"
 
 #include "platform/user/CurrentPrompts.h"
-#include "platform/user/Icon.h"
 #include "platform/user/Resources.h"
 #include "platform/user/WindowLayerLoader.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/process/ControlPipe.h"
 
+#include "platform/libreoffice/keeper/InstancePipe.h"
 #include "platform/libreoffice/process/OfficeSettings.h"
 
 #include <algorithm>

@@ -3,8 +3,6 @@
 // LibreOffice as our user. It is used only when it is ours alone.
 #pragma once
 
-#include "platform/libreoffice/keeper/InstancePipe.h"
-
 #include <string>
 
 namespace platform::office {

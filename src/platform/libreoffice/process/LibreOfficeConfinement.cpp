@@ -6,7 +6,7 @@
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Trace.h"
 #include "platform/libreoffice/document/EmptyFolder.h"
-#include "platform/libreoffice/process/ControlPipe.h"
+#include "platform/libreoffice/keeper/InstancePipe.h"
 #include "platform/libreoffice/process/FontTable.h"
 
 #include <cstdlib>

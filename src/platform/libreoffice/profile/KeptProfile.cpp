@@ -3,7 +3,6 @@
 
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/keeper/OfficeKeeper.h"
-#include "platform/libreoffice/process/OfficeSettings.h"
 #include "platform/libreoffice/profile/PersistentProfiles.h"
 
 #include <fcntl.h>

@@ -2,7 +2,6 @@
 #include "platform/libreoffice/profile/ProfileSlot.h"
 
 #include "platform/kernel/TempPath.h"
-#include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/OfficeSettings.h"
 #include "platform/libreoffice/profile/KeptProfile.h"
 #include "platform/libreoffice/profile/PersistentProfiles.h"
