@@ -6,6 +6,7 @@
 #include "platform/libreoffice/profile/KeptProfile.h"
 #include "platform/libreoffice/profile/PersistentProfiles.h"
 #include "platform/libreoffice/profile/ProfileCheck.h"
+#include "platform/libreoffice/profile/ProfileLeftovers.h"
 #include "platform/libreoffice/profile/TemporaryProfiles.h"
 
 #include <cerrno>
@@ -156,6 +157,8 @@ ProfileSlot::ProfileSlot() {
     const std::string root = cache.empty() ? std::string() : cache + "/pagecast";
     if (root.empty() || !MakePrivateFolder(root) || !(TakeKept(root) || TakePersistent(root)))
         TakeTemporary();
+    if (!root.empty())
+        ClearFreePersistentProfiles(root);
 }
 
 bool ProfileSlot::TakeKept(const std::string& root) {

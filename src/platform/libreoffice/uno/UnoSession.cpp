@@ -4,6 +4,7 @@
 #include "platform/kernel/Trace.h"
 #include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/OfficeSettings.h"
+#include "platform/libreoffice/profile/ProfileLeftovers.h"
 #include "platform/libreoffice/profile/ProfileSeed.h"
 #include "platform/libreoffice/uno/ConfigurationNode.h"
 #include "platform/libreoffice/uno/FileUrl.h"
@@ -52,23 +53,6 @@ void RecordVersionStarted(const Reference<css::uno::XComponentContext>& context)
     }
 }
 
-// What a LibreOffice ended in the middle of an export (killed, crashed) leaves beside the PDF it
-// was writing in its profile: the PDF, its lock file and the temporary file it writes first. No
-// LibreOffice runs on the profile while it is prepared, so none of them is in use.
-void RemoveWhatExportsLeft(const std::string& profileFolder) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(profileFolder, error), end;
-         !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        const bool left = (name.starts_with("export-") && name.ends_with(".pdf")) ||
-                          (name.starts_with(".~lock.") && name.ends_with("#")) ||
-                          (name.starts_with("lu") && name.ends_with(".tmp"));
-        std::error_code ignored;
-        if (left && entry->symlink_status(ignored).type() != std::filesystem::file_type::directory)
-            std::filesystem::remove(entry->path(), ignored);
-    }
-}
-
 } // namespace
 
 std::shared_ptr<UnoSession> UnoSession::Start() {
@@ -104,10 +88,10 @@ void UnoSession::PrepareProfile() {
     // deciding whether it may be kept.
     std::error_code ignored;
     std::filesystem::remove_all(EmbeddedFontsFolder(), ignored);
-    RemoveWhatExportsLeft(m_profile.folder());
+    RemoveWhatConversionsLeft(m_profile.folder());
     m_exchange.reset();
     m_process.ConfineTo(m_profile.folder());
-    m_exchange = std::make_unique<DocumentExchange>(m_profile.folder() + "/files");
+    m_exchange = std::make_unique<DocumentExchange>(ExchangeFolder(m_profile.folder()));
 }
 
 bool UnoSession::Connect() {

@@ -189,20 +189,30 @@ TEST_F(FaultyOfficeTest, AProfileThatCannotBeUsedIsRebuiltOrPassedOverAndTheConv
 
 namespace {
 
-// Every persistent profile held, as by other conversions running: a temporary profile is made.
-TEST_F(FaultyOfficeTest, WhatAnExportEndedMidwayLeftInAProfileGoesWithTheNextStart) {
+TEST_F(FaultyOfficeTest, WhatAnExportEndedMidwayLeftInAnyFreeProfileGoesWithTheNextRun) {
     ASSERT_EQ(Convert(Fixture("report.docx")).exitCode, 0);
-    // A LibreOffice killed while writing its PDF leaves the PDF, its lock file and the temporary
-    // file it writes first.
-    const fs::path profile = profiles() / "profile-0";
-    const fs::path left[] = {profile / "export-1.pdf", profile / ".~lock.export-1.pdf#",
-                             profile / "lu12345abcd.tmp"};
-    for (const fs::path& path : left)
-        WriteFile(path.string(), "");
+    // A LibreOffice killed while writing its PDF leaves the PDF, its lock file, the temporary
+    // file it writes first and the copy of the document: in the profile the next run takes, and
+    // in another one that it does not take.
+    std::vector<fs::path> left;
+    for (const char* name : {"profile-0", "profile-1"}) {
+        const fs::path profile = profiles() / name;
+        fs::create_directories(profile / "files" / "in" / "0");
+        for (const fs::path& path :
+             {profile / "export-1.pdf", profile / ".~lock.export-1.pdf#",
+              profile / "lu12345abcd.tmp", profile / "files" / "in" / "report.docx",
+              profile / "files" / "in" / "0" / "report.docx"}) {
+            WriteFile(path.string(), "");
+            left.push_back(path);
+        }
+    }
     ASSERT_EQ(Convert(Fixture("report.docx")).exitCode, 0);
     for (const fs::path& path : left)
         EXPECT_FALSE(fs::exists(path)) << path << " was left";
+    EXPECT_FALSE(fs::exists(profiles() / "profile-1" / "files" / "in" / "0"));
 }
+
+// Every persistent profile held, as by other conversions running: a temporary profile is made.
 
 class AllProfilesBusyTest : public OfficeProgramTest {
 protected:
