@@ -12,9 +12,11 @@ namespace platform::office {
 
 // PAGECAST_OFFICE_TIMEOUT in seconds: the limit on an office application object's whole life
 // (with PAGECAST_OFFICE_KEEP, each document's); 0, or more than a century, is none (a zero
-// duration here).
+// duration here). The slowest real documents measured take under a minute (bench/README.md):
+// five minutes leaves them a wide margin, and ends a small document built to hold LibreOffice
+// (tables nested a thousand deep run for more than ten minutes) long before half an hour would.
 std::chrono::seconds OfficeTimeLimit();
-inline constexpr std::chrono::seconds kDefaultOfficeTimeLimit{1800};
+inline constexpr std::chrono::seconds kDefaultOfficeTimeLimit{300};
 
 // PAGECAST_OFFICE_MEMORY and PAGECAST_OFFICE_FILE_SIZE in megabytes: what one LibreOffice may
 // take of the machine; 0 is none. The largest LibreOffices of large documents measured took under

@@ -60,7 +60,7 @@ TEST(TimeLimitTest, OfficeTimeoutIsReadAsWholeSecondsElseTheDefault) {
         {"20 ", kDefaultOfficeTimeLimit},
         {"0x10", kDefaultOfficeTimeLimit},
     };
-    ASSERT_EQ(kDefaultOfficeTimeLimit, seconds(1800));
+    ASSERT_EQ(kDefaultOfficeTimeLimit, seconds(300));
     for (const auto& [value, expected] : cases) {
         TimeoutVariable variable(value);
         EXPECT_EQ(OfficeTimeLimit(), expected) << (value == nullptr ? "unset" : value);
