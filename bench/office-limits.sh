@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # How long the largest real documents hold LibreOffice, against the office time limit's default,
-# and what a small hostile document would hold it for without the limit. Makes the documents
-# (python3, standard library), converts each to PDF and pictures at 72 DPI, and prints its time,
-# pagecast's exit code and LibreOffice's peak (the largest resident size among the run's
-# processes, from /usr/bin/time's children). Not run by CI: the hostile case runs up to the limit.
+# and that a small document built to hold it is ended at the limit. Makes the documents (python3,
+# standard library), converts each to PDF and pictures at 72 DPI under the defaults, and prints
+# its time, pagecast's exit code and the peak resident size /usr/bin/time reports (pagecast's own,
+# or of a process it waited for; LibreOffice's own is measured apart in bench/README.md). Not run
+# by CI: the hostile case runs for the whole limit.
 # Usage: bench/office-limits.sh [BUILD_DIR]   (needs python3, /usr/bin/time)
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -57,9 +58,10 @@ for document in text-10mb.docx rows-100k.xlsx nested-tables.docx; do
   rm -rf "$work/out"/*
   start=$(date +%s.%N)
   status=0
-  peak=$( { /usr/bin/time -f '%M' "$build/pagecast" "$work/$document" "$work/out" 1 1 72 \
-    >/dev/null 2>/dev/null; } 2>&1 | tail -n 1) || status=$?
-  # /usr/bin/time gives pagecast's own status through its own.
+  # /usr/bin/time gives pagecast's own status as its own.
+  /usr/bin/time -f '%M' -o "$work/peak" "$build/pagecast" "$work/$document" "$work/out" 1 1 72 \
+    >/dev/null 2>&1 || status=$?
+  peak=$(tail -n 1 "$work/peak")
   end=$(date +%s.%N)
   printf '%-22s %8.1f %6s %10s %s\n' "$document" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" "$status" \
     "$((peak / 1024))" "$(stat -c %s "$work/$document")"

@@ -3,6 +3,8 @@
 // is ended by a signal: the conversion ends, and nothing is left running or lying about.
 #include "platform/libreoffice/OfficeProgram.h"
 
+#include "ZipText.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -48,6 +50,27 @@ TEST_F(FaultyOfficeTest, AStoppedLibreOfficeIsKilledAtTheTimeLimitAndTheConversi
                   std::string::npos)
             << run.standardError;
     }
+    EXPECT_TRUE(fs::is_empty(out()));
+}
+
+TEST_F(FaultyOfficeTest, ADocumentBuiltToHoldLibreOfficeIsEndedAtTheTimeLimit) {
+    // Tables nested a thousand deep in a document of a few kilobytes: LibreOffice lays them out
+    // for many minutes.
+    std::string nested;
+    for (int depth = 0; depth < 1000; ++depth)
+        nested += "<w:tbl><w:tr><w:tc>";
+    nested += "<w:p/>";
+    for (int depth = 0; depth < 1000; ++depth)
+        nested += "</w:tc></w:tr></w:tbl><w:p/>";
+    const fs::path source = dir.path() / "nested.docx";
+    ASSERT_TRUE(CopyPackageReplacing(Fixture("report.docx").string(), source.string(), "<w:body>",
+                                     "<w:body>" + nested));
+    ChildProgram child(Command(source), Environment({{"PAGECAST_OFFICE_TIMEOUT", "20"}}));
+    const pid_t pid = child.pid();
+    const ProgramRun run = child.Wait(300s);
+    EXPECT_FALSE(child.TimedOut()) << "the limit ends the conversion";
+    EXPECT_EQ(run.exitCode, 255) << "signal " << run.signal;
+    EXPECT_TRUE(OfficeProcessesOf(pid).empty()) << "no LibreOffice is left";
     EXPECT_TRUE(fs::is_empty(out()));
 }
 
