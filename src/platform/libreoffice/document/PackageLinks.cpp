@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/document/PackageLinks.h"
 
+#include "platform/kernel/EnvironmentNumber.h"
+#include "platform/libreoffice/document/BoundedRun.h"
 #include "platform/libreoffice/document/XmlLinks.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <libxml/parser.h>
+#include <limits>
 #include <memory>
+#include <unistd.h>
+#include <vector>
 #include <zip.h>
 
 namespace platform::office {
@@ -17,8 +25,19 @@ namespace {
 constexpr int kDeepestPackage = 4;
 // The record that ends a zip package: 22 bytes and a comment of up to 64 KiB.
 constexpr std::streamoff kPackageEndRecord = 22 + 0xFFFF;
-// A part larger than this is refused rather than read into memory: no document needs one.
+// A part larger than this is refused: no document needs one (a sheet of a million rows of a few
+// columns is some 100 MB).
 constexpr zip_uint64_t kLargestPart = 512ULL << 20;
+// What all parts of a package, embedded packages included, may unpack to, each pass counted: a
+// few parts at the cap, and a bound on the files written beside the copy.
+constexpr zip_uint64_t kLargestUnpacked = 4ULL << 30;
+// Default seconds for the whole check: real packages take well under one (see bench/README.md).
+constexpr unsigned long long kDefaultCheckSeconds = 60;
+// What the check's process may map beyond what it started with: the parser holds one piece of
+// markup of at most 64 MB a few times over, and libzip its buffers.
+constexpr std::size_t kCheckMemory = 768u << 20;
+// How much is copied at a time.
+constexpr std::size_t kChunk = 64u << 10;
 
 struct ZipDiscard {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -27,8 +46,8 @@ struct ZipFileClose {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-bool StartsAsZip(const std::string& bytes) {
-    return bytes.rfind("PK\x03\x04", 0) == 0;
+bool StartsAsZip(std::string_view bytes) {
+    return bytes.starts_with("PK\x03\x04");
 }
 
 // A zip package as LibreOffice's package reader finds one: by the record that ends its list of
@@ -42,77 +61,153 @@ bool IsPackage(const std::string& start, const std::string& end) {
     return end.find("PK\x05\x06") != std::string::npos;
 }
 
-// What an XML parser would take as a document: markup after an optional byte-order mark and
-// white space, or text in UTF-16.
-bool ReadsAsXml(const std::string& bytes) {
-    if (bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0)
-        return true;
-    std::size_t at = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    while (at < bytes.size() &&
-           (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n'))
-        ++at;
-    return at < bytes.size() && bytes[at] == '<';
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool ReadEntry(zip_t* archive, zip_uint64_t index, std::string& bytes) {
-    zip_stat_t stat;
-    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
-        stat.size > kLargestPart)
-        return false;
-    const std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(archive, index, 0));
-    if (file == nullptr)
-        return false;
-    bytes.resize(stat.size);
-    return zip_fread(file.get(), bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size);
-}
+// Bytes unpacked so far, against kLargestUnpacked.
+struct Unpacked {
+    zip_uint64_t bytes = 0;
+};
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
+// One part of an open package, read as a stream.
+class ZipPart final : public XmlPart {
+public:
+    ZipPart(zip_t* archive, zip_uint64_t index, Unpacked& unpacked)
+        : m_archive(archive), m_index(index), m_unpacked(unpacked) {}
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file.good();
-}
+    bool Open() override {
+        m_file.reset(zip_fopen_index(m_archive, m_index, 0));
+        m_read = 0;
+        return m_file != nullptr;
+    }
 
-bool CleanPackage(const std::string& path, int depth);
+    long Read(char* buffer, std::size_t size) override {
+        const zip_int64_t got = zip_fread(m_file.get(), buffer, size);
+        if (got < 0)
+            return -1;
+        m_read += static_cast<zip_uint64_t>(got);
+        m_unpacked.bytes += static_cast<zip_uint64_t>(got);
+        if (m_read > kLargestPart || m_unpacked.bytes > kLargestUnpacked)
+            return -1;
+        return static_cast<long>(got);
+    }
 
-// The part's bytes without outward links; false when it cannot be checked.
-bool CleanPart(const std::string& packagePath, zip_uint64_t index, std::string& bytes, int depth,
-               bool& changed) {
-    if (StartsAsZip(bytes)) {
-        if (depth >= kDeepestPackage)
-            return false;
-        // An embedded package is checked as a file of its own beside the outer one.
-        const std::string nested = packagePath + ".part-" + std::to_string(index);
-        struct RemoveNested {
-            const std::string& path;
-            ~RemoveNested() { std::remove(path.c_str()); }
-        } removeNested{nested};
-        std::string cleaned;
-        if (!WriteFile(nested, bytes) || !CleanPackage(nested, depth + 1) ||
-            !ReadFile(nested, cleaned))
-            return false;
-        changed = cleaned != bytes;
-        bytes = std::move(cleaned);
+private:
+    zip_t* m_archive;
+    zip_uint64_t m_index;
+    Unpacked& m_unpacked;
+    std::unique_ptr<zip_file_t, ZipFileClose> m_file;
+    zip_uint64_t m_read = 0;
+};
+
+// A file of the check's own beside the copy, removed with its owner.
+class ScratchFile {
+public:
+    explicit ScratchFile(std::string path)
+        : m_path(std::move(path)),
+          m_fd(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                      0600)) {}
+    ~ScratchFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        ::unlink(m_path.c_str());
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    bool Write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
         return true;
     }
-    if (!ReadsAsXml(bytes))
-        return true;
-    const XmlLinks result = RemoveOutwardLinks(bytes);
-    changed = result == XmlLinks::Removed;
-    return result != XmlLinks::Unreadable;
+    // Done writing: true when every byte reached the file.
+    bool Close() {
+        const bool closed = m_fd >= 0 && ::close(m_fd) == 0;
+        m_fd = -1;
+        return closed;
+    }
+
+private:
+    std::string m_path;
+    int m_fd;
+};
+
+enum class Kind { Other, Xml, Package };
+
+// What a part is, from its first bytes: a package, what an XML parser would take as a document
+// (markup after an optional byte-order mark and white space, or text in UTF-16), or else.
+Kind KindOf(ZipPart& part) {
+    if (!part.Open())
+        return Kind::Other;
+    char buffer[512];
+    std::string_view start;
+    bool first = true;
+    for (;;) {
+        const long got = part.Read(buffer, sizeof buffer);
+        if (got <= 0)
+            return Kind::Other;
+        start = std::string_view(buffer, static_cast<std::size_t>(got));
+        if (first) {
+            if (StartsAsZip(start))
+                return Kind::Package;
+            if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF"))
+                return Kind::Xml;
+            if (start.starts_with("\xEF\xBB\xBF"))
+                start.remove_prefix(3);
+            first = false;
+        }
+        while (!start.empty() && IsSpace(start.front()))
+            start.remove_prefix(1);
+        if (!start.empty())
+            return start.front() == '<' ? Kind::Xml : Kind::Other;
+    }
 }
 
-bool CleanPackage(const std::string& path, int depth) {
+bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& changed);
+
+// The part written to `scratch` without its outward links, when it has some; false when it
+// cannot be checked.
+bool CleanXmlPart(ZipPart& part, ScratchFile& scratch, bool& changed) {
+    const XmlLinks result = RemoveOutwardLinks(
+        part, [&scratch](std::string_view bytes) { return scratch.Write(bytes); });
+    changed = result == XmlLinks::Removed;
+    return result != XmlLinks::Unreadable && scratch.Close();
+}
+
+// An embedded package, unpacked to `scratch` and checked as a file of its own.
+bool CleanEmbeddedPackage(ZipPart& part, ScratchFile& scratch, int depth, Unpacked& unpacked,
+                          bool& changed) {
+    if (depth >= kDeepestPackage || !part.Open())
+        return false;
+    std::vector<char> chunk(kChunk);
+    for (;;) {
+        const long got = part.Read(chunk.data(), chunk.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (!scratch.Write(std::string_view(chunk.data(), static_cast<std::size_t>(got))))
+            return false;
+    }
+    return scratch.Close() && CleanPackage(scratch.path(), depth + 1, unpacked, changed);
+}
+
+bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& anyChanged) {
+    // Rewritten parts wait in files until the package is written, and go after it.
+    std::vector<std::unique_ptr<ScratchFile>> scratch;
     int error = 0;
-    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(path.c_str(), ZIP_CHECKCONS, &error));
+    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(path.c_str(), 0, &error));
     if (archive == nullptr)
         return false;
-    bool anyChanged = false;
+    anyChanged = false;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -121,27 +216,29 @@ bool CleanPackage(const std::string& path, int depth) {
             return false;
         if (*name != '\0' && name[std::strlen(name) - 1] == '/')
             continue; // a folder
-        std::string bytes;
+        zip_stat_t stat;
+        if (zip_stat_index(archive.get(), index, 0, &stat) != 0 ||
+            (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kLargestPart)
+            return false;
+        ZipPart part(archive.get(), index, unpacked);
+        const Kind kind = KindOf(part);
+        if (kind == Kind::Other)
+            continue;
+        auto file = std::make_unique<ScratchFile>(path + ".part-" + std::to_string(index));
         bool changed = false;
-        if (!ReadEntry(archive.get(), index, bytes) ||
-            !CleanPart(path, index, bytes, depth, changed))
+        if (kind == Kind::Xml ? !CleanXmlPart(part, *file, changed)
+                              : !CleanEmbeddedPackage(part, *file, depth, unpacked, changed))
             return false;
         if (!changed)
             continue;
-        // The archive takes the copy and frees it when it is written.
-        void* data = std::malloc(bytes.empty() ? 1 : bytes.size());
-        if (data == nullptr)
+        zip_source_t* source = zip_source_file(archive.get(), file->path().c_str(), 0, -1);
+        if (source == nullptr)
             return false;
-        std::memcpy(data, bytes.data(), bytes.size());
-        zip_source_t* source = zip_source_buffer(archive.get(), data, bytes.size(), 1);
-        if (source == nullptr) {
-            std::free(data);
-            return false;
-        }
         if (zip_file_replace(archive.get(), index, source, 0) != 0) {
             zip_source_free(source);
             return false;
         }
+        scratch.push_back(std::move(file));
         anyChanged = true;
     }
     if (!anyChanged)
@@ -154,9 +251,7 @@ bool CleanPackage(const std::string& path, int depth) {
     return true;
 }
 
-} // namespace
-
-bool RemoveOutwardLinksFromDocument(const std::string& path) {
+bool CheckDocument(const std::string& path) {
     // The start and the end of the file tell a package.
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
@@ -172,7 +267,28 @@ bool RemoveOutwardLinksFromDocument(const std::string& path) {
     file.read(end.data(), static_cast<std::streamsize>(end.size()));
     if (file.gcount() != static_cast<std::streamsize>(end.size()))
         return false;
-    return IsPackage(start, end) ? CleanPackage(path, 0) : true;
+    if (!IsPackage(start, end))
+        return true;
+    Unpacked unpacked;
+    bool changed = false;
+    return CleanPackage(path, 0, unpacked, changed);
+}
+
+} // namespace
+
+std::chrono::milliseconds PackageCheckTimeLimit() {
+    const unsigned long long seconds =
+        platform::EnvironmentNumber("PAGECAST_OFFICE_CHECK_TIMEOUT").value_or(kDefaultCheckSeconds);
+    // Beyond a century is no limit.
+    constexpr unsigned long long kCentury = 100ULL * 366 * 24 * 3600;
+    return std::chrono::milliseconds(seconds > kCentury ? 0 : seconds * 1000);
+}
+
+bool RemoveOutwardLinksFromDocument(const std::string& path) {
+    // The parser's global state is set up once here, not in each child.
+    xmlInitParser();
+    return RunBounded([&path] { return CheckDocument(path); }, PackageCheckTimeLimit(),
+                      kCheckMemory) == BoundedOutcome::Done;
 }
 
 } // namespace platform::office

@@ -2,6 +2,7 @@
 // Links out of a document, taken out of a private copy before LibreOffice opens it.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace platform::office {
@@ -10,7 +11,15 @@ namespace platform::office {
 // it: every XML part of a zip package (Office Open XML, OpenDocument, and packages embedded in
 // them) loses the links that RemoveOutwardLinks takes out; other files are left to the walls
 // below (see OfficeGuard). False when the document cannot be checked (a package that cannot be
-// read, a part that is not well-formed XML, one too large to read): it must not be opened.
+// read, a part that is not well-formed XML or declares entities, one beyond the limits below,
+// or a check that outlasts its time): it must not be opened.
+//
+// The check reads parts as streams and writes rewritten parts to files beside the copy, so its
+// memory does not grow with the package; it runs in a child process that may map a few hundred
+// megabytes and is killed at the time limit.
 bool RemoveOutwardLinksFromDocument(const std::string& path);
+
+// The check's time limit: PAGECAST_OFFICE_CHECK_TIMEOUT seconds, 60 by default, 0 for none.
+std::chrono::milliseconds PackageCheckTimeLimit();
 
 } // namespace platform::office

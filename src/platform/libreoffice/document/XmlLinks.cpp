@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/document/XmlLinks.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
 #include <memory>
+#include <vector>
 
 namespace platform::office {
 namespace {
@@ -15,6 +17,7 @@ constexpr std::string_view kRelationships =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::string_view kXlink = "http://www.w3.org/1999/xlink";
 constexpr std::string_view kSvg = "http://www.w3.org/2000/svg";
+constexpr std::string_view kXmlns = "http://www.w3.org/2000/xmlns/";
 constexpr std::string_view kHyperlinkType = "/hyperlink";
 
 // Attributes outside the XLink namespace that hold the URL of something drawn or loaded: SVG's
@@ -23,26 +26,39 @@ constexpr std::string_view kHyperlinkType = "/hyperlink";
 // connections (web queries, text files).
 constexpr std::array<std::string_view, 9> kUrlAttributes = {
     "href", "src", "background", "codebase", "image-data", "data", "base", "url", "sourceFile"};
-// Elements whose link is only followed when someone clicks it.
-constexpr std::array<std::string_view, 2> kHyperlinkElements = {"a", "event-listener"};
 
-struct XmlDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+struct QualifiedName {
+    std::string_view ns;
+    std::string_view local;
 };
-struct XmlFree {
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
+// Elements whose link is only followed when someone clicks it: OpenDocument's hyperlinks in text
+// and around drawings, and the event listeners of its forms, scripts and presentations (macros
+// never run), also in the namespaces of OpenOffice.org 1's format.
+constexpr std::array<QualifiedName, 10> kHyperlinkElements = {{
+    {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", "a"},
+    {"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0", "a"},
+    {"urn:oasis:names:tc:opendocument:xmlns:script:1.0", "event-listener"},
+    {"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0", "event-listener"},
+    {"urn:oasis:names:tc:opendocument:xmlns:form:1.0", "event-listener"},
+    {"http://openoffice.org/2000/text", "a"},
+    {"http://openoffice.org/2000/drawing", "a"},
+    {"http://openoffice.org/2000/script", "event-listener"},
+    {"http://openoffice.org/2000/presentation", "event-listener"},
+    {"http://openoffice.org/2000/form", "event-listener"},
+}};
+
+// Elements open at once: real documents nest a few hundred deep at most; the parser's stacks for
+// this many stay within a few megabytes.
+constexpr int kDeepestElement = 10000;
+// The largest piece a parser must hold whole: one tag with its attributes, one comment. Real
+// parts keep to a few megabytes (a picture inlined as data in an SVG part is the largest); a
+// piece this size costs a few times as much while it is read and written. Text goes in pieces.
+constexpr std::size_t kLargestPiece = 32u << 20;
+// How much of a part is handed to the parser at a time.
+constexpr std::size_t kChunk = 64u << 10;
 
 std::string_view Text(const xmlChar* text) {
     return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
-}
-
-std::string_view NamespaceOf(const xmlNode* node) {
-    return node->ns == nullptr ? std::string_view() : Text(node->ns->href);
-}
-
-std::string_view NamespaceOf(const xmlAttr* attribute) {
-    return attribute->ns == nullptr ? std::string_view() : Text(attribute->ns->href);
 }
 
 template <std::size_t N>
@@ -53,15 +69,11 @@ bool OneOf(const std::array<std::string_view, N>& names, std::string_view name) 
     return false;
 }
 
-std::string ValueOf(const xmlAttr* attribute) {
-    std::unique_ptr<xmlChar, XmlFree> value(
-        xmlNodeListGetString(attribute->doc, attribute->children, 1));
-    return std::string(Text(value.get()));
-}
-
-std::string AttributeOf(xmlNode* node, const char* name) {
-    std::unique_ptr<xmlChar, XmlFree> value(xmlGetProp(node, BAD_CAST name));
-    return std::string(Text(value.get()));
+bool IsHyperlinkElement(std::string_view ns, std::string_view local) {
+    for (const QualifiedName& name : kHyperlinkElements)
+        if (name.ns == ns && name.local == local)
+            return true;
+    return false;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -120,122 +132,363 @@ bool IsUrlAttribute(std::string_view elementNamespace, std::string_view attribut
                     std::string_view name) {
     if (attributeNamespace == kXlink)
         return name == "href";
+    if (attributeNamespace == kXmlns)
+        return false; // a namespace declaration
     if (attributeNamespace.empty() && elementNamespace == kSvg)
         return name == "href";
     return OneOf(kUrlAttributes, name);
 }
 
-bool IsOutwardRelationship(xmlNode* node) {
-    return IsRelationship(NamespaceOf(node), Text(node->name)) &&
-           RelationshipLeadsOut(AttributeOf(node, "Type"), AttributeOf(node, "Target"),
-                                AttributeOf(node, "TargetMode"));
-}
-
-// What a first pass through the part finds, without building it in memory: most parts have no
-// link out, and a sheet's part may be larger than its tree would comfortably be.
-struct Scan {
-    bool outward = false;
-    bool declaresInDtd = false;
-};
-
-void ScanElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar* uri, int,
-                 const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
-    auto& scan = *static_cast<Scan*>(static_cast<xmlParserCtxt*>(context)->_private);
-    const std::string_view element = Text(localName);
-    const std::string_view elementNamespace = Text(uri);
-    const bool relationship = IsRelationship(elementNamespace, element);
-    const bool hyperlink = OneOf(kHyperlinkElements, element);
-    std::string_view type, target, mode;
-    // Five pointers an attribute: local name, prefix, namespace, start and end of the value.
-    for (int i = 0; i < attributeCount; ++i) {
-        const xmlChar** attribute = attributes + 5 * i;
-        const std::string_view name = Text(attribute[0]);
-        const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
-                                     static_cast<std::size_t>(attribute[4] - attribute[3]));
-        const std::string_view attributeNamespace = Text(attribute[2]);
-        if (relationship && attributeNamespace.empty()) {
-            if (name == "Type")
-                type = value;
-            else if (name == "Target")
-                target = value;
-            else if (name == "TargetMode")
-                mode = value;
-        } else if (!relationship && !hyperlink &&
-                   IsUrlAttribute(elementNamespace, attributeNamespace, name) &&
-                   LeadsOutOfPackage(value)) {
-            scan.outward = true;
-        }
-    }
-    if (relationship && RelationshipLeadsOut(type, target, mode))
-        scan.outward = true;
-}
-
-// Entities and attribute defaults would hide from both passes what a parser that expands or
-// applies them reads; office documents declare none.
-void ScanEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    static_cast<Scan*>(static_cast<xmlParserCtxt*>(context)->_private)->declaresInDtd = true;
-}
-void ScanAttributeDefault(void* context, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
-                          xmlEnumeration* values) {
-    static_cast<Scan*>(static_cast<xmlParserCtxt*>(context)->_private)->declaresInDtd = true;
-    xmlFreeEnumeration(values); // the handler owns the list
-}
-
 void IgnoreError(void*, xmlError*) {}
 
-// Whether the part is well-formed and declares no entity or attribute default; what it links to
-// is in `scan`.
-bool ScanPart(const std::string& xml, Scan& scan) {
-    xmlParserCtxt* context = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
-    if (context == nullptr)
-        return false;
-    xmlSAXHandler handler{};
-    handler.initialized = XML_SAX2_MAGIC;
-    handler.startElementNs = ScanElement;
-    handler.entityDecl = ScanEntity;
-    handler.attributeDecl = ScanAttributeDefault;
-    handler.serror = IgnoreError;
-    *context->sax = handler;
-    context->_private = &scan;
-    xmlCtxtUseOptions(context,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-    const bool wellFormed = xmlParseDocument(context) == 0 && context->wellFormed != 0;
-    if (context->myDoc != nullptr)
-        xmlFreeDoc(context->myDoc);
-    xmlFreeParserCtxt(context);
-    return wellFormed && !scan.declaresInDtd;
+struct ContextFree {
+    void operator()(xmlParserCtxt* context) const {
+        if (context->myDoc != nullptr)
+            xmlFreeDoc(context->myDoc);
+        xmlFreeParserCtxt(context);
+    }
+};
+
+// What a pass over a part does with its SAX events; `Stop` ends the pass where it stands.
+class PartHandler {
+public:
+    virtual ~PartHandler() = default;
+    virtual void Fill(xmlSAXHandler& handler) = 0;
+
+    static PartHandler& Of(void* context) {
+        return *static_cast<PartHandler*>(static_cast<xmlParserCtxt*>(context)->_private);
+    }
+    void Stop() {
+        m_stopped = true;
+        xmlStopParser(m_context);
+    }
+    bool stopped() const { return m_stopped; }
+    xmlParserCtxt* context() const { return m_context; }
+
+    // Feeds the part to a push parser a chunk at a time, so that nothing of it is held but the
+    // piece being read; true when it was read whole, well-formed, and not stopped.
+    bool Parse(XmlPart& part) {
+        if (!part.Open())
+            return false;
+        std::vector<char> chunk(kChunk);
+        long got = part.Read(chunk.data(), chunk.size());
+        if (got < 0)
+            return false;
+        xmlSAXHandler handler{};
+        handler.initialized = XML_SAX2_MAGIC;
+        handler.serror = IgnoreError;
+        Fill(handler);
+        // The first bytes tell the parser the part's encoding.
+        const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlCreatePushParserCtxt(
+            &handler, nullptr, chunk.data(), static_cast<int>(got), nullptr));
+        if (context == nullptr)
+            return false;
+        m_context = context.get();
+        context->_private = this;
+        // No network, no external DTD, no entity substituted: the parser reads the part alone.
+        xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                             XML_PARSE_HUGE);
+        bool end = got == 0;
+        while (!m_stopped && !end) {
+            // The parser looks through what it holds for the end of the piece each time it is
+            // fed: chunks that grow with a long piece keep the looking linear.
+            const xmlParserInput* input = context->input;
+            const std::size_t held =
+                input == nullptr ? 0 : static_cast<std::size_t>(input->end - input->cur);
+            if (held > kLargestPiece)
+                return false;
+            chunk.resize(std::max(kChunk, held / 2));
+            got = part.Read(chunk.data(), chunk.size());
+            if (got < 0)
+                return false;
+            end = got == 0;
+            if (xmlParseChunk(context.get(), chunk.data(), static_cast<int>(got), end ? 1 : 0) != 0)
+                return false;
+        }
+        return !m_stopped && context->wellFormed != 0;
+    }
+
+private:
+    xmlParserCtxt* m_context = nullptr;
+    bool m_stopped = false;
+};
+
+// Entities and attribute defaults would hide from both passes what a parser that expands or
+// applies them reads; office documents declare none, and a declaration is where a part that
+// multiplies itself in a parser starts: the check ends there.
+void Declaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    PartHandler::Of(context).Stop();
+}
+void AttributeDefault(void* context, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
+                      xmlEnumeration* values) {
+    xmlFreeEnumeration(values); // the handler owns the list
+    PartHandler::Of(context).Stop();
 }
 
-// Removes what leads out beneath the node; true when something was removed.
-bool RemoveBeneath(xmlNode* node) {
-    bool removed = false;
-    for (xmlNode* child = node->children; child != nullptr;) {
-        xmlNode* next = child->next;
-        if (child->type == XML_ELEMENT_NODE) {
-            if (IsOutwardRelationship(child)) {
-                xmlUnlinkNode(child);
-                xmlFreeNode(child);
-                removed = true;
-            } else {
-                const bool hyperlink = OneOf(kHyperlinkElements, Text(child->name));
-                for (xmlAttr* attribute = child->properties; attribute != nullptr;
-                     attribute = attribute->next) {
-                    if (hyperlink ||
-                        !IsUrlAttribute(NamespaceOf(child), NamespaceOf(attribute),
-                                        Text(attribute->name)) ||
-                        !LeadsOutOfPackage(ValueOf(attribute)))
-                        continue;
-                    // Emptied rather than removed: the element stays valid, and links nowhere.
-                    xmlNodeSetContent(reinterpret_cast<xmlNode*>(attribute), BAD_CAST "");
-                    removed = true;
-                }
-                removed |= RemoveBeneath(child);
-            }
-        }
-        child = next;
-    }
-    return removed;
+// Five pointers an attribute of SAX2: local name, prefix, namespace, start and end of the value.
+struct Attribute {
+    std::string_view local, prefix, ns, value;
+};
+Attribute AttributeAt(const xmlChar** attributes, int i) {
+    const xmlChar** attribute = attributes + 5 * i;
+    return {Text(attribute[0]), Text(attribute[1]), Text(attribute[2]),
+            std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                             static_cast<std::size_t>(attribute[4] - attribute[3]))};
 }
+
+// A relationship's attributes that say where it leads.
+bool OutwardRelationship(int attributeCount, const xmlChar** attributes) {
+    std::string_view type, target, mode;
+    for (int i = 0; i < attributeCount; ++i) {
+        const Attribute attribute = AttributeAt(attributes, i);
+        if (!attribute.ns.empty())
+            continue;
+        if (attribute.local == "Type")
+            type = attribute.value;
+        else if (attribute.local == "Target")
+            target = attribute.value;
+        else if (attribute.local == "TargetMode")
+            mode = attribute.value;
+    }
+    return RelationshipLeadsOut(type, target, mode);
+}
+
+bool LeadsOut(std::string_view elementNamespace, bool hyperlink, const Attribute& attribute) {
+    return !hyperlink && IsUrlAttribute(elementNamespace, attribute.ns, attribute.local) &&
+           LeadsOutOfPackage(attribute.value);
+}
+
+// The first pass: whether anything leads out, without writing anything.
+class Scan final : public PartHandler {
+public:
+    bool outward() const { return m_outward; }
+
+private:
+    void Fill(xmlSAXHandler& handler) override {
+        handler.startElementNs = StartElement;
+        handler.endElementNs = EndElement;
+        handler.entityDecl = Declaration;
+        handler.attributeDecl = AttributeDefault;
+    }
+
+    static Scan& Of(void* context) { return static_cast<Scan&>(PartHandler::Of(context)); }
+
+    static void StartElement(void* context, const xmlChar* localName, const xmlChar*,
+                             const xmlChar* uri, int, const xmlChar**, int attributeCount, int,
+                             const xmlChar** attributes) {
+        Scan& scan = Of(context);
+        // Each open element costs the parser a little: real documents nest a few hundred deep.
+        if (++scan.m_depth > kDeepestElement) {
+            scan.Stop();
+            return;
+        }
+        const std::string_view element = Text(localName);
+        const std::string_view elementNamespace = Text(uri);
+        if (IsRelationship(elementNamespace, element)) {
+            scan.m_outward |= OutwardRelationship(attributeCount, attributes);
+            return;
+        }
+        const bool hyperlink = IsHyperlinkElement(elementNamespace, element);
+        for (int i = 0; i < attributeCount; ++i)
+            scan.m_outward |= LeadsOut(elementNamespace, hyperlink, AttributeAt(attributes, i));
+    }
+
+    static void EndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        --Of(context).m_depth;
+    }
+
+    bool m_outward = false;
+    int m_depth = 0;
+};
+
+struct WriterFree {
+    void operator()(xmlTextWriter* writer) const { xmlFreeTextWriter(writer); }
+};
+
+struct Sink {
+    const XmlOutput& output;
+    bool failed = false;
+};
+int WriteOutput(void* context, const char* buffer, int length) {
+    auto& sink = *static_cast<Sink*>(context);
+    if (!sink.output(std::string_view(buffer, static_cast<std::size_t>(length)))) {
+        sink.failed = true;
+        return -1;
+    }
+    return length;
+}
+int CloseNothing(void*) {
+    return 0;
+}
+
+std::string QualifiedNameOf(std::string_view prefix, std::string_view local) {
+    return prefix.empty() ? std::string(local) : std::string(prefix) + ":" + std::string(local);
+}
+
+// The attribute that declares a namespace for the prefix.
+std::string DeclarationOf(std::string_view prefix) {
+    return prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+}
+
+// The second pass: the part written again event by event as it is read, without what leads
+// out. Relationships that lead out go whole; attributes that do are emptied, so that the element
+// stays valid and links nowhere.
+class Rewrite final : public PartHandler {
+public:
+    explicit Rewrite(xmlTextWriter* writer) : m_writer(writer) {}
+
+private:
+    void Fill(xmlSAXHandler& handler) override {
+        handler.startDocument = StartDocument;
+        handler.endDocument = EndDocument;
+        handler.startElementNs = StartElement;
+        handler.endElementNs = EndElement;
+        handler.characters = Characters;
+        handler.ignorableWhitespace = Characters;
+        handler.cdataBlock = CData;
+        handler.comment = Comment;
+        handler.processingInstruction = Instruction;
+        handler.entityDecl = Declaration;
+        handler.attributeDecl = AttributeDefault;
+    }
+
+    static Rewrite& Of(void* context) { return static_cast<Rewrite&>(PartHandler::Of(context)); }
+
+    // Whether the event is written: not inside a relationship that goes, nor after a failure.
+    bool Writes() const { return m_skipFrom == 0 && !stopped(); }
+    void Check(int written) {
+        if (written < 0)
+            Stop();
+    }
+
+    static void StartDocument(void* context) {
+        Rewrite& rewrite = Of(context);
+        const int standalone = rewrite.context()->standalone;
+        rewrite.Check(xmlTextWriterStartDocument(rewrite.m_writer, "1.0", "UTF-8",
+                                                 standalone < 0    ? nullptr
+                                                 : standalone == 1 ? "yes"
+                                                                   : "no"));
+    }
+    static void EndDocument(void* context) {
+        Rewrite& rewrite = Of(context);
+        if (!rewrite.stopped())
+            rewrite.Check(xmlTextWriterEndDocument(rewrite.m_writer));
+    }
+
+    static void StartElement(void* context, const xmlChar* localName, const xmlChar* prefix,
+                             const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                             int attributeCount, int, const xmlChar** attributes) {
+        Rewrite& rewrite = Of(context);
+        ++rewrite.m_depth;
+        if (!rewrite.Writes())
+            return;
+        const std::string_view element = Text(localName);
+        const std::string_view elementNamespace = Text(uri);
+        const bool relationship = IsRelationship(elementNamespace, element);
+        if (relationship && OutwardRelationship(attributeCount, attributes)) {
+            rewrite.m_skipFrom = rewrite.m_depth;
+            return;
+        }
+        xmlTextWriter* writer = rewrite.m_writer;
+        rewrite.Check(xmlTextWriterStartElement(
+            writer, BAD_CAST QualifiedNameOf(Text(prefix), element).c_str()));
+        // Two pointers a declaration: prefix (none for the default namespace) and namespace.
+        for (int i = 0; i < namespaceCount && rewrite.Writes(); ++i)
+            rewrite.Check(xmlTextWriterWriteAttribute(
+                writer, BAD_CAST DeclarationOf(Text(namespaces[2 * i])).c_str(),
+                namespaces[2 * i + 1]));
+        const bool hyperlink = !relationship && IsHyperlinkElement(elementNamespace, element);
+        for (int i = 0; i < attributeCount && rewrite.Writes(); ++i) {
+            const Attribute attribute = AttributeAt(attributes, i);
+            const std::string value =
+                !relationship && LeadsOut(elementNamespace, hyperlink, attribute)
+                    ? std::string()
+                    : std::string(attribute.value);
+            rewrite.Check(xmlTextWriterWriteAttribute(
+                writer, BAD_CAST QualifiedNameOf(attribute.prefix, attribute.local).c_str(),
+                BAD_CAST value.c_str()));
+        }
+    }
+
+    static void EndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        Rewrite& rewrite = Of(context);
+        if (rewrite.m_skipFrom == rewrite.m_depth)
+            rewrite.m_skipFrom = 0;
+        else if (rewrite.Writes())
+            rewrite.Check(xmlTextWriterEndElement(rewrite.m_writer));
+        --rewrite.m_depth;
+    }
+
+    static void Characters(void* context, const xmlChar* text, int length) {
+        Rewrite& rewrite = Of(context);
+        if (rewrite.Writes())
+            rewrite.Check(xmlTextWriterWriteString(
+                rewrite.m_writer, BAD_CAST std::string(reinterpret_cast<const char*>(text),
+                                                       static_cast<std::size_t>(length))
+                                      .c_str()));
+    }
+
+    static void CData(void* context, const xmlChar* text, int length) {
+        Rewrite& rewrite = Of(context);
+        if (rewrite.Writes())
+            rewrite.Check(xmlTextWriterWriteCDATA(
+                rewrite.m_writer, BAD_CAST std::string(reinterpret_cast<const char*>(text),
+                                                       static_cast<std::size_t>(length))
+                                      .c_str()));
+    }
+
+    static void Comment(void* context, const xmlChar* text) {
+        Rewrite& rewrite = Of(context);
+        if (rewrite.Writes())
+            rewrite.Check(xmlTextWriterWriteComment(rewrite.m_writer, text));
+    }
+
+    static void Instruction(void* context, const xmlChar* target, const xmlChar* data) {
+        Rewrite& rewrite = Of(context);
+        if (rewrite.Writes())
+            rewrite.Check(xmlTextWriterWritePI(rewrite.m_writer, target, data));
+    }
+
+    xmlTextWriter* m_writer;
+    int m_depth = 0;
+    int m_skipFrom = 0; // the depth of a relationship being left out
+};
+
+bool Rewritten(XmlPart& part, const XmlOutput& output) {
+    Sink sink{output};
+    xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(WriteOutput, CloseNothing, &sink, nullptr);
+    if (buffer == nullptr)
+        return false;
+    // The writer owns the buffer from here, and flushes it when freed.
+    std::unique_ptr<xmlTextWriter, WriterFree> writer(xmlNewTextWriter(buffer));
+    if (writer == nullptr) {
+        xmlOutputBufferClose(buffer);
+        return false;
+    }
+    const bool copied = Rewrite(writer.get()).Parse(part);
+    writer.reset();
+    return copied && !sink.failed;
+}
+
+// A part in memory.
+class MemoryPart final : public XmlPart {
+public:
+    explicit MemoryPart(std::string_view bytes) : m_bytes(bytes) {}
+    bool Open() override {
+        m_at = 0;
+        return true;
+    }
+    long Read(char* buffer, std::size_t size) override {
+        const std::size_t count = std::min(size, m_bytes.size() - m_at);
+        m_bytes.copy(buffer, count, m_at);
+        m_at += count;
+        return static_cast<long>(count);
+    }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+};
 
 } // namespace
 
@@ -260,28 +513,25 @@ bool LeadsOutOfPackage(std::string_view reference) {
     return false;
 }
 
-XmlLinks RemoveOutwardLinks(std::string& xml) {
+XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output) {
     Scan scan;
-    if (!ScanPart(xml, scan))
+    if (!scan.Parse(part))
         return XmlLinks::Unreadable;
-    if (!scan.outward)
+    if (!scan.outward())
         return XmlLinks::None;
-    // No network, no external DTD, no entity substituted: the parser reads the part alone.
-    std::unique_ptr<xmlDoc, XmlDocFree> doc(
-        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
-    if (doc == nullptr)
-        return XmlLinks::Unreadable;
-    if (!RemoveBeneath(reinterpret_cast<xmlNode*>(doc.get())))
-        return XmlLinks::None;
-    xmlChar* text = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc.get(), &text, &size, "UTF-8");
-    std::unique_ptr<xmlChar, XmlFree> written(text);
-    if (written == nullptr)
-        return XmlLinks::Unreadable;
-    xml.assign(reinterpret_cast<const char*>(written.get()), static_cast<std::size_t>(size));
-    return XmlLinks::Removed;
+    return Rewritten(part, output) ? XmlLinks::Removed : XmlLinks::Unreadable;
+}
+
+XmlLinks RemoveOutwardLinks(std::string& xml) {
+    MemoryPart part(xml);
+    std::string written;
+    const XmlLinks result = RemoveOutwardLinks(part, [&written](std::string_view bytes) {
+        written.append(bytes);
+        return true;
+    });
+    if (result == XmlLinks::Removed)
+        xml = std::move(written);
+    return result;
 }
 
 } // namespace platform::office

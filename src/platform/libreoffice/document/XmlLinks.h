@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Links out of one XML part of a document package, taken out with a real XML parser.
+// Links out of one XML part of a document package, taken out with a real XML parser that reads
+// the part as a stream: memory stays bounded by the largest single piece of markup, whatever the
+// size of the part.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,15 +19,36 @@ bool LeadsOutOfPackage(std::string_view reference);
 enum class XmlLinks {
     None,       // nothing leads out: the part is left as it was
     Removed,    // the part was rewritten without its outward links
-    Unreadable, // not well-formed XML: it cannot be checked
+    Unreadable, // not well-formed XML, declaring entities, or beyond the limits: not checked
 };
+
+// The bytes of a part, read from its start each time it is opened.
+class XmlPart {
+public:
+    virtual ~XmlPart() = default;
+    // Starts reading at the first byte again; false when the part cannot be read.
+    virtual bool Open() = 0;
+    // Up to `size` bytes into `buffer`: how many, 0 at the end, -1 when reading failed.
+    virtual long Read(char* buffer, std::size_t size) = 0;
+};
+
+// Where a rewritten part goes, in pieces; false when it cannot be written.
+using XmlOutput = std::function<bool(std::string_view bytes)>;
 
 // Takes out of an XML part every link that LibreOffice would follow out of the package while it
 // loads or draws the document, whatever the namespace prefixes are:
 // - relationships of Office Open XML with an external or foreign target (hyperlinks to web and
 //   mail addresses stay);
 // - in OpenDocument, SVG and the rest, links of the XLink namespace and SVG's own `href`, and
-//   attributes that name a picture, frame, applet or form image by URL (hyperlinks stay).
+//   attributes that name a picture, frame, applet or form image by URL (the hyperlinks and event
+//   listeners of OpenDocument's text and drawings stay: only a click follows them).
+// The part is read once to find them and, only when there are some, again to write it to
+// `output` without them. A part that declares an entity or an attribute's default ends the check
+// where the declaration stands: its references would hide links, and expanding them is how a
+// small part takes a parser's memory and time.
+XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output);
+
+// The same for a part in memory, rewritten in place.
 XmlLinks RemoveOutwardLinks(std::string& xml);
 
 } // namespace platform::office

@@ -6,8 +6,13 @@
 
 #include "platform/libreoffice/document/PackageLinks.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 #include <zip.h>
 
@@ -113,6 +118,62 @@ TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
     WriteFile(rtf, text);
     EXPECT_TRUE(RemoveOutwardLinksFromDocument(rtf));
     EXPECT_EQ(ReadFile(rtf), text) << "left to the walls below the document";
+}
+
+// A part of `megabytes` that is a flat run of empty elements with one link out, which a parser
+// that builds the part's tree needs some 30 times its size for.
+std::string FlatRun(std::size_t megabytes) {
+    std::string xml = R"(<r xmlns:xlink="http://www.w3.org/1999/xlink">)"
+                      R"(<i xlink:href="file:///etc/passwd"/>)";
+    xml.reserve((megabytes << 20) + 16);
+    while (xml.size() < (megabytes << 20))
+        xml += "<e/>";
+    return xml + "</r>";
+}
+
+std::size_t MappedBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(PackageLinksTest, ALargePartIsRewrittenInBoundedMemory) {
+    ScopedTempDir dir;
+    const std::string document = (dir.path() / "custom.docx").string();
+    Package({{"word/document.xml", "<w:document/>"}, {"customXml/item1.xml", FlatRun(64)}},
+            document);
+    // The whole check, its own child included, within 200 MB more than the test had mapped.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t cap = MappedBytes() + (200u << 20);
+        const rlimit limit{cap, cap};
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::_exit(RemoveOutwardLinksFromDocument(document) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string part = PartOf(document, "customXml/item1.xml");
+    EXPECT_EQ(part.find("/etc/passwd"), std::string::npos);
+    EXPECT_NE(part.find("<e/><e/>"), std::string::npos);
+}
+#endif
+
+TEST(PackageLinksTest, ACheckThatOutlastsItsTimeIsEndedAndRefused) {
+    // A parser compares each attribute of an element with the others.
+    std::string xml = "<r";
+    for (int i = 0; i < 300000; ++i)
+        xml += " a" + std::to_string(i) + "=''";
+    xml += "/>";
+    ScopedTempDir dir;
+    const std::string document = (dir.path() / "attributes.docx").string();
+    Package({{"customXml/item1.xml", xml}}, document);
+    ::setenv("PAGECAST_OFFICE_CHECK_TIMEOUT", "1", 1);
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(document));
+    ::unsetenv("PAGECAST_OFFICE_CHECK_TIMEOUT");
 }
 
 } // namespace

@@ -33,11 +33,18 @@ TEST(XmlLinksTest, TellsReferencesOutOfThePackageFromPartsOfIt) {
 
 struct PartCase {
     const char* what;
-    const char* xml;
+    std::string xml;
     XmlLinks result;
     const char* gone; // text no longer in the part
     const char* kept; // text still in it
 };
+
+std::string Nested(int depth) {
+    std::string xml;
+    for (int i = 0; i < depth; ++i)
+        xml += "<e>";
+    return xml;
+}
 
 TEST(XmlLinksTest, TakesOutwardLinksOutOfParts) {
     const PartCase cases[] = {
@@ -71,6 +78,22 @@ TEST(XmlLinksTest, TakesOutwardLinksOutOfParts) {
          R"(<text:a xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
          R"(xmlns:xlink="http://www.w3.org/1999/xlink" xlink:href="http://example.org/">x</text:a>)",
          XmlLinks::None, "", "http://example.org/"},
+        {"an element named like a hyperlink in another namespace is none",
+         R"(<r xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:t="urn:oasis:names:tc:opendocument:xmlns:text:1.0">)"
+         R"(<t:a xlink:href="http://example.org/"/><a xlink:href="file:///etc/passwd"/>)"
+         R"(<s:a xmlns:s="urn:x" xlink:href="http://127.0.0.1/"/><t:event-listener xlink:href="file:///bin/sh"/></r>)",
+         XmlLinks::Removed, "passwd", "http://example.org/"},
+        {"what is kept is written as it was read",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         R"(<w:document xmlns:w="urn:w" xmlns="urn:d" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+         R"(<!-- note --><?pi data?><w:t xml:space="preserve"> a &amp; &lt;b&gt; </w:t>)"
+         R"(<![CDATA[<raw>]]><i xlink:href="file:///x" w:v="1&#10;2"/></w:document>)",
+         XmlLinks::Removed, "file:///x",
+         R"(standalone="yes"?>)"
+         "\n"
+         R"(<w:document xmlns:w="urn:w" xmlns="urn:d" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+         R"(<!-- note --><?pi data?><w:t xml:space="preserve"> a &amp; &lt;b&gt; </w:t>)"
+         R"(<![CDATA[<raw>]]><i xlink:href="" w:v="1&#10;2"/></w:document>)"},
         {"a base that leads out",
          R"(<d:image xmlns:d="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
          R"(xml:base="file:///etc/" xlink:href="passwd" xmlns:xlink="http://www.w3.org/1999/xlink"/>)",
@@ -83,6 +106,20 @@ TEST(XmlLinksTest, TakesOutwardLinksOutOfParts) {
          R"(<!DOCTYPE d [<!ATTLIST i href CDATA "http://127.0.0.1/">]><d><i/></d>)",
          XmlLinks::Unreadable, "", "ATTLIST"},
         {"not well-formed", "<a><b></a>", XmlLinks::Unreadable, "", "<b>"},
+        {"entities that expand a billion times, refused at their declaration",
+         R"(<!DOCTYPE l [<!ENTITY l0 "ha"><!ENTITY l1 "&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;">)"
+         R"(<!ENTITY l2 "&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;"><!ENTITY l3 "&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;">)"
+         R"(<!ENTITY l4 "&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;"><!ENTITY l5 "&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;">)"
+         R"(<!ENTITY l6 "&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;"><!ENTITY l7 "&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;">)"
+         R"(<!ENTITY l8 "&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;"><!ENTITY l9 "&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;">)"
+         R"(]><sst><si><t>&l9;&l9;&l9;&l9;&l9;&l9;&l9;&l9;&l9;&l9;</t></si></sst>)",
+         XmlLinks::Unreadable, "", "&l9;"},
+        {"a parameter entity, whatever follows",
+         R"(<!DOCTYPE d [<!ENTITY % p "<!ENTITY e 'x'>"> %p; <)"
+         "\x01",
+         XmlLinks::Unreadable, "", "%p;"},
+        {"elements nested deeper than any document", Nested(20000), XmlLinks::Unreadable, "",
+         "<e><e>"},
     };
     for (const PartCase& part : cases) {
         SCOPED_TRACE(part.what);

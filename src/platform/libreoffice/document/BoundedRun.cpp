@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "platform/libreoffice/document/BoundedRun.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform::office {
+namespace {
+
+// Address-space limits would starve the sanitizers' shadow memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
+// Bytes this process has mapped: the child starts with all of it.
+std::size_t MappedBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+[[noreturn]] void RunChild(const std::function<bool()>& work, std::size_t memory) {
+    if (kLimitAddressSpace) {
+        const rlim_t cap = MappedBytes() + memory;
+        const rlimit limit{cap, cap};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    bool done = false;
+    try {
+        done = work();
+    } catch (...) {
+        done = false;
+    }
+    // No exit handlers and no flushing of what the parent's buffers held at the fork.
+    ::_exit(done ? 0 : 1);
+}
+
+int WaitFor(pid_t child, int options) {
+    int status = 0;
+    pid_t got;
+    do
+        got = ::waitpid(child, &status, options);
+    while (got < 0 && errno == EINTR);
+    if (got == 0)
+        return -1;
+    return got < 0 ? 1 : WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+} // namespace
+
+BoundedOutcome RunBounded(const std::function<bool()>& work, std::chrono::milliseconds limit,
+                          std::size_t memory) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return BoundedOutcome::Failed;
+    if (child == 0)
+        RunChild(work, memory);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // A check usually ends in milliseconds: look often at first, then less.
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        const int code = WaitFor(child, limit.count() == 0 ? 0 : WNOHANG);
+        if (code >= 0)
+            return code == 0 ? BoundedOutcome::Done : BoundedOutcome::Failed;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            ::kill(child, SIGKILL);
+            WaitFor(child, 0);
+            return BoundedOutcome::TimedOut;
+        }
+        std::this_thread::sleep_for(
+            std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+} // namespace platform::office

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Work in a child process under a time and a memory limit: what it says, and what the limits end.
+#include "platform/libreoffice/document/BoundedRun.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::office::BoundedOutcome;
+using platform::office::RunBounded;
+
+constexpr std::size_t kMemory = 256u << 20;
+
+TEST(BoundedRunTest, AnswersWhatTheWorkSaysAndEndsWhatOutlastsItsTime) {
+    EXPECT_EQ(RunBounded([] { return true; }, 60s, kMemory), BoundedOutcome::Done);
+    EXPECT_EQ(RunBounded([] { return false; }, 60s, kMemory), BoundedOutcome::Failed);
+    EXPECT_EQ(RunBounded([]() -> bool { throw 1; }, 60s, kMemory), BoundedOutcome::Failed);
+    EXPECT_EQ(RunBounded(
+                  [] {
+                      for (;;)
+                          std::this_thread::sleep_for(1h);
+                      return true;
+                  },
+                  200ms, kMemory),
+              BoundedOutcome::TimedOut);
+    EXPECT_EQ(RunBounded([] { return true; }, 0ms, kMemory), BoundedOutcome::Done) << "no limit";
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(BoundedRunTest, WorkThatWantsMoreMemoryThanItMayHaveFails) {
+    EXPECT_EQ(RunBounded(
+                  [] {
+                      std::vector<char> huge(4 * kMemory, 'x');
+                      return huge.back() == 'x';
+                  },
+                  60s, kMemory),
+              BoundedOutcome::Failed);
+}
+#endif
+
+} // namespace
