@@ -3,6 +3,7 @@
 
 #include "platform/kernel/EnvironmentNumber.h"
 #include "platform/libreoffice/document/BoundedRun.h"
+#include "platform/libreoffice/document/VmlLinks.h"
 #include "platform/libreoffice/document/XmlLinks.h"
 
 #include <algorithm>
@@ -84,8 +85,10 @@ public:
 
     long Read(char* buffer, std::size_t size) override {
         const zip_int64_t got = zip_fread(m_file.get(), buffer, size);
+        // A checksum that does not match is found once the part has been read whole; LibreOffice
+        // repairs such a package and reads the same bytes.
         if (got < 0)
-            return -1;
+            return zip_file_get_error(m_file.get())->zip_err == ZIP_ER_CRC ? 0 : -1;
         m_read += static_cast<zip_uint64_t>(got);
         m_unpacked.bytes += static_cast<zip_uint64_t>(got);
         if (m_read > kLargestPart || m_unpacked.bytes > kLargestUnpacked)
@@ -166,20 +169,61 @@ Kind KindOf(ZipPart& part) {
         }
         while (!start.empty() && IsSpace(start.front()))
             start.remove_prefix(1);
-        if (!start.empty())
-            return start.front() == '<' ? Kind::Xml : Kind::Other;
+        if (start.empty())
+            continue;
+        // UTF-16 without a byte-order mark is only read as XML from its declaration on.
+        if (start.starts_with(std::string_view("<\0?\0", 4)) ||
+            start.starts_with(std::string_view("\0<\0?", 4)))
+            return Kind::Xml;
+        if (start.front() != '<')
+            return Kind::Other;
+        // Binary data that happens to start with `<` (an obfuscated font, a property blob):
+        // a control character before the first tag closes ends any parser before it reports
+        // a thing.
+        for (char c : start.substr(1)) {
+            if (c == '>')
+                break;
+            if (static_cast<unsigned char>(c) < ' ' && !IsSpace(c))
+                return Kind::Other;
+        }
+        return Kind::Xml;
     }
 }
 
 bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& changed);
 
+bool IsVmlDrawing(std::string_view name) {
+    return name.size() > 4 && (name.ends_with(".vml") || name.ends_with(".VML"));
+}
+
+// A VML drawing as Office writes it is not well-formed XML: one without URLs that lead out is
+// left as it is, as LibreOffice's VML import mends it.
+bool VmlPartStaysIn(ZipPart& part) {
+    // Office's VML drawings are small; one larger than this is refused unread.
+    constexpr std::size_t kLargestVml = 16u << 20;
+    if (!part.Open())
+        return false;
+    std::string markup;
+    std::vector<char> chunk(kChunk);
+    for (;;) {
+        const long got = part.Read(chunk.data(), chunk.size());
+        if (got < 0 || markup.size() + static_cast<std::size_t>(got) > kLargestVml)
+            return false;
+        if (got == 0)
+            return !VmlMayLeadOut(markup);
+        markup.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+}
+
 // The part written to `scratch` without its outward links, when it has some; false when it
 // cannot be checked.
-bool CleanXmlPart(ZipPart& part, ScratchFile& scratch, bool& changed) {
+bool CleanXmlPart(ZipPart& part, std::string_view name, ScratchFile& scratch, bool& changed) {
     const XmlLinks result = RemoveOutwardLinks(
         part, [&scratch](std::string_view bytes) { return scratch.Write(bytes); });
     changed = result == XmlLinks::Removed;
-    return result != XmlLinks::Unreadable && scratch.Close();
+    if (result == XmlLinks::Unreadable)
+        return IsVmlDrawing(name) && VmlPartStaysIn(part);
+    return scratch.Close();
 }
 
 // An embedded package, unpacked to `scratch` and checked as a file of its own.
@@ -226,7 +270,7 @@ bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& 
             continue;
         auto file = std::make_unique<ScratchFile>(path + ".part-" + std::to_string(index));
         bool changed = false;
-        if (kind == Kind::Xml ? !CleanXmlPart(part, *file, changed)
+        if (kind == Kind::Xml ? !CleanXmlPart(part, name, *file, changed)
                               : !CleanEmbeddedPackage(part, *file, depth, unpacked, changed))
             return false;
         if (!changed)

@@ -176,4 +176,40 @@ TEST(PackageLinksTest, ACheckThatOutlastsItsTimeIsEndedAndRefused) {
     ::unsetenv("PAGECAST_OFFICE_CHECK_TIMEOUT");
 }
 
+// Shapes of real documents that LibreOffice converts, which the check must let through.
+TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
+    using namespace std::string_literals;
+    struct Shape {
+        const char* what;
+        std::string name;
+        std::string content;
+    };
+    const Shape shapes[] = {
+        {"custom XML items, one in a namespace with a relative URI", "customXml/item2.xml",
+         R"(<?xml version="1.0"?><root xmlns="relative/ns"><v>1</v></root>)"},
+        {"a VML drawing as Office writes it, not well-formed", "xl/drawings/vmlDrawing1.vml",
+         "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shape><![if gte mso 9]>"
+         "<v:imagedata o:relid=\"rId1\"/><![endif]><div>Text<br></div></v:shape></xml>"},
+        {"an obfuscated font that starts with <", "word/fonts/font1.odttf",
+         "<\x01\x9c\xff\x00\x13>binary"s},
+        {"a property blob in UTF-16 without a mark", "xl/customProperty1.bin",
+         "<\0v\0a\0l\0u\0e\0>\0"s},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        ScopedTempDir dir;
+        const std::string document = (dir.path() / "shape.docx").string();
+        Package({{"[Content_Types].xml", "<Types/>"}, {shape.name, shape.content}}, document);
+        EXPECT_TRUE(RemoveOutwardLinksFromDocument(document));
+        EXPECT_EQ(PartOf(document, shape.name), shape.content);
+    }
+    // A VML drawing that names a file outside cannot be mended faithfully: refused.
+    ScopedTempDir dir;
+    const std::string linked = (dir.path() / "linked.xlsx").string();
+    Package({{"xl/drawings/vmlDrawing1.vml",
+              "<xml><v:imagedata src='&#102;ile:///etc/passwd'><br></xml>"}},
+            linked);
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(linked));
+}
+
 } // namespace
