@@ -45,8 +45,9 @@ package('flat-run.docx', 'customXml/item1.xml', lambda out: repeated(
 package('deep.docx', 'customXml/item1.xml', lambda out: repeated(
     out, b'<r ' + XLINK + b'><i xlink:href="file:///etc/passwd"/>', b'<e>', b'</r>', size))
 # One element with as many attributes as fit: a parser checks each against the others.
+# (At most 40 MB of them: the script builds the tag in memory.)
 package('attributes.docx', 'customXml/item1.xml', lambda out: out.write(
-    b'<r ' + b' '.join(b'a%d=""' % i for i in range(size // 12)) + b'/>'))
+    b'<r ' + b' '.join(b'a%d=""' % i for i in range(min(size, 40 << 20) // 12)) + b'/>'))
 # One attribute value the size of the part.
 package('long-value.docx', 'customXml/item1.xml', lambda out: repeated(
     out, b'<r ' + XLINK + b' xlink:href="file:///', b'a', b'"/>', size))
