@@ -3,6 +3,7 @@
 // document, "passed" or "refused", the seconds it took and its name. bench/package-check-corpus.sh
 // and bench/package-check-hostile.sh run it.
 #include "platform/libreoffice/document/PackageLinks.h"
+#include "platform/libreoffice/process/OfficeSettings.h"
 
 #include <chrono>
 #include <cstdio>
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
             return 66;
         }
         const auto start = std::chrono::steady_clock::now();
-        const bool passed = platform::office::RemoveOutwardLinksFromDocument(copy.string());
+        const bool passed = platform::office::RemoveOutwardLinksFromDocument(
+            copy.string(), platform::office::PackageCheckTimeLimit());
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("%s %.3f %s\n", passed ? "passed" : "refused", took.count(), argv[i]);
         std::fflush(stdout);

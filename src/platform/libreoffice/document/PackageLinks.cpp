@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/document/PackageLinks.h"
 
-#include "platform/kernel/EnvironmentNumber.h"
 #include "platform/libreoffice/document/BoundedRun.h"
 #include "platform/libreoffice/document/VmlLinks.h"
 #include "platform/libreoffice/document/XmlLinks.h"
@@ -33,7 +32,6 @@ constexpr zip_uint64_t kLargestPart = 512ULL << 20;
 // few parts at the cap, and a bound on the files written beside the copy.
 constexpr zip_uint64_t kLargestUnpacked = 4ULL << 30;
 // Default seconds for the whole check: real packages take well under one (see bench/README.md).
-constexpr unsigned long long kDefaultCheckSeconds = 60;
 // What the check's process may map beyond what it started with: the parser holds one piece of
 // markup of at most 64 MB a few times over, and libzip its buffers.
 constexpr std::size_t kCheckMemory = 768u << 20;
@@ -320,19 +318,11 @@ bool CheckDocument(const std::string& path) {
 
 } // namespace
 
-std::chrono::milliseconds PackageCheckTimeLimit() {
-    const unsigned long long seconds =
-        platform::EnvironmentNumber("PAGECAST_OFFICE_CHECK_TIMEOUT").value_or(kDefaultCheckSeconds);
-    // Beyond a century is no limit.
-    constexpr unsigned long long kCentury = 100ULL * 366 * 24 * 3600;
-    return std::chrono::milliseconds(seconds > kCentury ? 0 : seconds * 1000);
-}
-
-bool RemoveOutwardLinksFromDocument(const std::string& path) {
+bool RemoveOutwardLinksFromDocument(const std::string& path, std::chrono::milliseconds timeLimit) {
     // The parser's global state is set up once here, not in each child.
     xmlInitParser();
-    return RunBounded([&path] { return CheckDocument(path); }, PackageCheckTimeLimit(),
-                      kCheckMemory) == BoundedOutcome::Done;
+    return RunBounded([&path] { return CheckDocument(path); }, timeLimit, kCheckMemory) ==
+           BoundedOutcome::Done;
 }
 
 } // namespace platform::office

@@ -16,10 +16,7 @@ namespace platform::office {
 //
 // The check reads parts as streams and writes rewritten parts to files beside the copy, so its
 // memory does not grow with the package; it runs in a child process that may map a few hundred
-// megabytes and is killed at the time limit.
-bool RemoveOutwardLinksFromDocument(const std::string& path);
-
-// The check's time limit: PAGECAST_OFFICE_CHECK_TIMEOUT seconds, 60 by default, 0 for none.
-std::chrono::milliseconds PackageCheckTimeLimit();
+// megabytes and is killed past the time limit (none when zero).
+bool RemoveOutwardLinksFromDocument(const std::string& path, std::chrono::milliseconds timeLimit);
 
 } // namespace platform::office

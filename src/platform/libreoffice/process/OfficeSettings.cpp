@@ -42,6 +42,13 @@ std::chrono::seconds OfficeTimeLimit() {
     return *seconds > kCentury ? std::chrono::seconds(0) : Seconds(*seconds);
 }
 
+std::chrono::seconds PackageCheckTimeLimit() {
+    const auto seconds = platform::EnvironmentNumber("PAGECAST_OFFICE_CHECK_TIMEOUT");
+    if (!seconds)
+        return kDefaultPackageCheckTimeLimit;
+    return *seconds > kCentury ? std::chrono::seconds(0) : Seconds(*seconds);
+}
+
 OfficeLimits ReadOfficeLimits() {
     return {BytesFrom("PAGECAST_OFFICE_MEMORY", kDefaultOfficeMemoryMegabytes),
             BytesFrom("PAGECAST_OFFICE_FILE_SIZE", kDefaultOfficeFileMegabytes)};

@@ -18,6 +18,14 @@ namespace platform::office {
 std::chrono::seconds OfficeTimeLimit();
 inline constexpr std::chrono::seconds kDefaultOfficeTimeLimit{300};
 
+// PAGECAST_OFFICE_CHECK_TIMEOUT in seconds: the limit on checking one document's package for
+// links out of it, in Pagecast's own process before LibreOffice sees it; 0, or more than a
+// century, is none. Real documents take well under a second; a package built to take the check's
+// time (a part of the largest size made of empty elements) takes tens of seconds at most and is
+// refused past the limit.
+std::chrono::seconds PackageCheckTimeLimit();
+inline constexpr std::chrono::seconds kDefaultPackageCheckTimeLimit{60};
+
 // PAGECAST_OFFICE_MEMORY and PAGECAST_OFFICE_FILE_SIZE in megabytes: what one LibreOffice may
 // take of the machine; 0 is none. The largest LibreOffices of large documents measured took under
 // 300 MB of data (a 40-slide deck of 10 MB photos, 100,000 rows of figures, a thousand pages of

@@ -6,6 +6,7 @@
 #include "platform/kernel/Utf8.h"
 #include "platform/libreoffice/document/FileSniff.h"
 #include "platform/libreoffice/document/PackageLinks.h"
+#include "platform/libreoffice/process/OfficeSettings.h"
 #include "platform/libreoffice/uno/FileUrl.h"
 #include "platform/libreoffice/uno/ImportFilter.h"
 #include "platform/libreoffice/uno/MainThreadCall.h"
@@ -94,7 +95,7 @@ std::string UnoSession::IncomingCopy(const std::wstring& path) {
         throw css::lang::IllegalArgumentException("the document cannot be read", {}, 0);
     if (HasPackageExtension(copy) && !StartsAsPackage(copy))
         throw css::lang::IllegalArgumentException("the document is damaged", {}, 0);
-    if (!RemoveOutwardLinksFromDocument(copy))
+    if (!RemoveOutwardLinksFromDocument(copy, PackageCheckTimeLimit()))
         throw css::lang::IllegalArgumentException("the document cannot be checked for links", {},
                                                   0);
     return copy;

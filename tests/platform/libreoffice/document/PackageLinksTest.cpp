@@ -20,6 +20,9 @@ namespace {
 
 using platform::office::RemoveOutwardLinksFromDocument;
 
+// Ample for every case but the one that outlasts its time.
+constexpr std::chrono::milliseconds kCheckTime = std::chrono::seconds(60);
+
 constexpr const char* kOutwardRelationships =
     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
     R"(<Relationship Id="rId1" Type="http://x/relationships/image" Target="../media/image1.png"/>)"
@@ -74,7 +77,7 @@ TEST(PackageLinksTest, TakesLinksOutOfEveryPartAndOfEmbeddedPackagesAndKeepsTheR
              {"ppt/media/image1.png", "\x89PNG\r\n\x1a\n"}},
             document);
 
-    ASSERT_TRUE(RemoveOutwardLinksFromDocument(document));
+    ASSERT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
     const std::string relationships = PartOf(document, "ppt/slides/_rels/slide1.xml.rels");
     EXPECT_EQ(relationships.find("/etc/passwd"), std::string::npos) << relationships;
     EXPECT_NE(relationships.find("../media/image1.png"), std::string::npos) << relationships;
@@ -98,25 +101,27 @@ TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
     ScopedTempDir dir;
     const std::string malformed = (dir.path() / "malformed.docx").string();
     Package({{"word/document.xml", "<w:document><w:body></w:document>"}}, malformed);
-    EXPECT_FALSE(RemoveOutwardLinksFromDocument(malformed)) << "a part that is not well-formed";
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(malformed, kCheckTime))
+        << "a part that is not well-formed";
 
     const std::string entities = (dir.path() / "entities.odt").string();
     Package({{"content.xml", R"(<!DOCTYPE d [<!ENTITY e "file:">]><d/>)"}}, entities);
-    EXPECT_FALSE(RemoveOutwardLinksFromDocument(entities)) << "a part that declares entities";
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(entities, kCheckTime))
+        << "a part that declares entities";
 
     // A package after other bytes is found by its end, as LibreOffice finds it.
     const std::string package =
         Package({{"_rels/.rels", kOutwardRelationships}}, (dir.path() / "plain.docx").string());
     const std::string prefixed = (dir.path() / "prefixed.doc").string();
     WriteFile(prefixed, "not a zip at first " + package);
-    if (RemoveOutwardLinksFromDocument(prefixed)) {
+    if (RemoveOutwardLinksFromDocument(prefixed, kCheckTime)) {
         EXPECT_EQ(PartOf(prefixed, "_rels/.rels").find("/etc/passwd"), std::string::npos);
     }
 
     const std::string rtf = (dir.path() / "fields.doc").string();
     const std::string text = R"({\rtf1 {\field{\*\fldinst INCLUDEPICTURE "file:///x"}}})";
     WriteFile(rtf, text);
-    EXPECT_TRUE(RemoveOutwardLinksFromDocument(rtf));
+    EXPECT_TRUE(RemoveOutwardLinksFromDocument(rtf, kCheckTime));
     EXPECT_EQ(ReadFile(rtf), text) << "left to the walls below the document";
 }
 
@@ -151,7 +156,7 @@ TEST(PackageLinksTest, ALargePartIsRewrittenInBoundedMemory) {
         const rlim_t cap = MappedBytes() + (200u << 20);
         const rlimit limit{cap, cap};
         ::setrlimit(RLIMIT_AS, &limit);
-        ::_exit(RemoveOutwardLinksFromDocument(document) ? 0 : 1);
+        ::_exit(RemoveOutwardLinksFromDocument(document, kCheckTime) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -171,9 +176,7 @@ TEST(PackageLinksTest, ACheckThatOutlastsItsTimeIsEndedAndRefused) {
     ScopedTempDir dir;
     const std::string document = (dir.path() / "attributes.docx").string();
     Package({{"customXml/item1.xml", xml}}, document);
-    ::setenv("PAGECAST_OFFICE_CHECK_TIMEOUT", "1", 1);
-    EXPECT_FALSE(RemoveOutwardLinksFromDocument(document));
-    ::unsetenv("PAGECAST_OFFICE_CHECK_TIMEOUT");
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(document, std::chrono::seconds(1)));
 }
 
 // Shapes of real documents that LibreOffice converts, which the check must let through.
@@ -200,7 +203,7 @@ TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
         ScopedTempDir dir;
         const std::string document = (dir.path() / "shape.docx").string();
         Package({{"[Content_Types].xml", "<Types/>"}, {shape.name, shape.content}}, document);
-        EXPECT_TRUE(RemoveOutwardLinksFromDocument(document));
+        EXPECT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
         EXPECT_EQ(PartOf(document, shape.name), shape.content);
     }
     // A VML drawing that names a file outside cannot be mended faithfully: refused.
@@ -209,7 +212,7 @@ TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
     Package({{"xl/drawings/vmlDrawing1.vml",
               "<xml><v:imagedata src='&#102;ile:///etc/passwd'><br></xml>"}},
             linked);
-    EXPECT_FALSE(RemoveOutwardLinksFromDocument(linked));
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(linked, kCheckTime));
 }
 
 } // namespace
