@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -34,7 +35,11 @@ std::size_t MappedBytes() {
     return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-[[noreturn]] void RunChild(const std::function<bool()>& work, std::size_t memory) {
+[[noreturn]] void RunChild(const std::function<bool()>& work, std::size_t memory, pid_t parent) {
+    // Nobody waits for the answer once the caller is gone.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(1);
     if (kLimitAddressSpace) {
         const rlim_t cap = MappedBytes() + memory;
         const rlimit limit{cap, cap};
@@ -65,11 +70,12 @@ int WaitFor(pid_t child, int options) {
 
 BoundedOutcome RunBounded(const std::function<bool()>& work, std::chrono::milliseconds limit,
                           std::size_t memory) {
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0)
         return BoundedOutcome::Failed;
     if (child == 0)
-        RunChild(work, memory);
+        RunChild(work, memory, parent);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // A check usually ends in milliseconds: look often at first, then less.
     std::chrono::milliseconds pause(1);
