@@ -21,10 +21,13 @@ void PictureDelivery::DeliverThrough(int page) {
             m_allWhole = false;
             continue;
         }
-        // A picture that is not whole is still delivered, as every picture written is, but the
-        // rendering no longer counts as a success.
-        const bool whole = IsWholeJpeg(m_folder.Picture(m_next));
-        m_allWhole = m_folder.MovePicture(m_next, m_outputFolder) && whole && m_allWhole;
+        // A picture that is not whole (a page Ghostscript could not draw, or a write it was
+        // stopped in) never reaches the output folder: it is removed with the render folder.
+        if (!IsWholeJpeg(m_folder.Picture(m_next))) {
+            m_allWhole = false;
+            continue;
+        }
+        m_allWhole = m_folder.MovePicture(m_next, m_outputFolder) && m_allWhole;
         ++m_delivered;
     }
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 // Moves each picture into the output folder once Ghostscript has gone on past its page, so that
-// the render folder never holds more than the page being drawn, and counts only whole pictures.
+// the render folder never holds more than the page being drawn. Only whole pictures are moved.
 class PictureDelivery {
 public:
     PictureDelivery(RenderFolder& folder, std::wstring outputFolder);
@@ -19,7 +19,7 @@ public:
     // Ghostscript has ended: delivers the pictures left.
     void Finish();
 
-    // The number of pictures delivered.
+    // The number of whole pictures delivered.
     int Delivered() const { return m_delivered; }
     // True when every page up to the last delivered had a picture, and each was a whole JPEG
     // and arrived in the output folder.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // What the user's environment and a hostile PDF may do to rendering, through the built program:
-// Ghostscript takes no configuration from the environment, and its time is bounded.
+// Ghostscript takes no configuration from the environment, and its time, the pixels of a page and
+// the bytes of a run are bounded.
+#include "Jpeg.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
@@ -62,29 +64,108 @@ TEST_F(RenderBoundsTest, GhostscriptsOwnEnvironmentVariablesChangeNothing) {
 }
 
 // A PDF built to keep Ghostscript busy for hours is stopped at the limit, cleanly: result 2,
-// nothing of the render left behind, and the same process renders on (the dialog's case).
-TEST_F(RenderBoundsTest, RenderingEndsAtItsTimeLimit) {
+// nothing of the render left behind. The whole run's limit and each page's stop it alike.
+TEST_F(RenderBoundsTest, RenderingEndsAtItsTimeLimits) {
     const fs::path busy = dir.path() / "busy.pdf";
     WriteFile(busy.string(), MakeNestedFormsPdf(16));
-    ProgramEnvironment environment;
-    environment.set = {{"PAGECAST_RENDER_TIMEOUT", "1"},
-                       {"PAGECAST_TRACE", "1"},
-                       {"TMPDIR", (dir.path() / "tmp").string()}};
     fs::create_directories(dir.path() / "tmp");
-    const ProgramRun run = Pagecast(busy.string(), environment);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.standardError.find("PAGECAST_RENDER_TIMEOUT"), std::string::npos)
-        << run.standardError;
-    EXPECT_TRUE(FileNames(out()).empty());
-    // The user's temporary folder holds nothing of the render: no pictures, no scratch files.
-    EXPECT_TRUE(FilesUnder(dir.path() / "tmp").empty());
+    const std::pair<const char*, const char*> limits[] = {
+        {"PAGECAST_RENDER_TIMEOUT", "PAGECAST_RENDER_PAGE_TIMEOUT"},
+        {"PAGECAST_RENDER_PAGE_TIMEOUT", "PAGECAST_RENDER_TIMEOUT"},
+    };
+    for (const auto& [limit, other] : limits) {
+        SCOPED_TRACE(limit);
+        ProgramEnvironment environment;
+        environment.set = {{limit, "1"},
+                           {other, "0"},
+                           {"PAGECAST_TRACE", "1"},
+                           {"TMPDIR", (dir.path() / "tmp").string()}};
+        const ProgramRun run = Pagecast(busy.string(), environment);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.standardError.find(std::string(limit) + " allows"), std::string::npos)
+            << run.standardError;
+        EXPECT_TRUE(FileNames(out()).empty());
+        // The user's temporary folder holds nothing of the render: no pictures, no scratch files.
+        EXPECT_TRUE(FilesUnder(dir.path() / "tmp").empty());
+    }
 
     // 0 is no limit; anything unreadable is the default: a plain document renders either way.
     const fs::path plain = dir.path() / "plain.pdf";
     WriteFile(plain.string(), MakeTestPdf(1));
-    for (const char* limit : {"0", "soon", "-1"}) {
-        environment.set = {{"PAGECAST_RENDER_TIMEOUT", limit}};
-        EXPECT_EQ(Pagecast(plain.string(), environment).exitCode, 0) << limit;
+    for (const char* setting : {"PAGECAST_RENDER_TIMEOUT", "PAGECAST_RENDER_PAGE_TIMEOUT",
+                                "PAGECAST_RENDER_MEGAPIXELS", "PAGECAST_RENDER_MEGABYTES"}) {
+        for (const char* value : {"0", "soon", "-1"}) {
+            ProgramEnvironment environment;
+            environment.set = {{setting, value}};
+            EXPECT_EQ(Pagecast(plain.string(), environment).exitCode, 0) << setting << value;
+        }
+    }
+}
+
+// Past the pixels of a page or the bytes of a run, rendering fails with 2 and only whole
+// pictures reach the output folder, together within the limit; the temporary folder keeps none.
+TEST_F(RenderBoundsTest, PicturesPastTheirLimitsFailWithoutAPartPicture) {
+    // A page of tiled noise JPEG cannot compress: some 5.5 MB a page of 400 points at 300 DPI.
+    WriteFile((dir.path() / "noise.pdf").string(), MakeNoisePdf(3, 400, 15.36));
+    // A thousand points square at 1024 DPI, 202 million pixels: a 400 MB picture unbounded.
+    WriteFile((dir.path() / "huge-noise.pdf").string(), MakeNoisePdf(1, 1000, 4.5));
+    WriteFile((dir.path() / "large.pdf").string(), MakeTestPdf(2, {1500, 1500}));
+    struct Case {
+        const char* pdf;
+        const char* dpi;
+        std::vector<std::pair<std::string, std::string>> limits;
+        int exitCode;
+        std::vector<std::string> pictures;
+        const char* says;
+    };
+    const Case cases[] = {
+        // The default pixel limit, before Ghostscript draws anything.
+        {"huge-noise.pdf", "1024", {}, 2, {}, "PAGECAST_RENDER_MEGAPIXELS allows"},
+        // 1500 points at 72 DPI: 2.25 million pixels, past 2 and within 3; Ghostscript's
+        // default paper, which it takes between pages, is let through.
+        {"large.pdf", "72", {{"PAGECAST_RENDER_MEGAPIXELS", "2"}}, 2, {}, "MEGAPIXELS allows"},
+        {"large.pdf", "72", {{"PAGECAST_RENDER_MEGAPIXELS", "3"}}, 0, {"_001.jpg", "_002.jpg"}, ""},
+        // One picture past the bytes: its write is refused halfway.
+        {"noise.pdf", "300", {{"PAGECAST_RENDER_MEGABYTES", "1"}}, 2, {}, ""},
+        // Each picture within the bytes, the third past them together.
+        {"noise.pdf",
+         "300",
+         {{"PAGECAST_RENDER_MEGABYTES", "12"}},
+         2,
+         {"_001.jpg", "_002.jpg"},
+         "PAGECAST_RENDER_MEGABYTES allows"},
+        {"noise.pdf",
+         "300",
+         {{"PAGECAST_RENDER_MEGABYTES", "17"}},
+         0,
+         {"_001.jpg", "_002.jpg", "_003.jpg"},
+         ""},
+    };
+    fs::create_directories(dir.path() / "tmp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pdf) + " at " + c.dpi + " DPI" +
+                     (c.limits.empty() ? "" : ", " + c.limits[0].first + "=" + c.limits[0].second));
+        fs::remove_all(out());
+        fs::create_directories(out());
+        ProgramEnvironment environment;
+        environment.set = c.limits;
+        environment.set.push_back({"PAGECAST_TRACE", "1"});
+        environment.set.push_back({"TMPDIR", (dir.path() / "tmp").string()});
+        const ProgramRun run = Pagecast((dir.path() / c.pdf).string(), environment, c.dpi);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+        EXPECT_NE(run.standardError.find(c.says), std::string::npos) << run.standardError;
+        EXPECT_EQ(FileNames(out()), c.pictures);
+        std::uintmax_t total = 0;
+        for (const std::string& name : FileNames(out())) {
+            const std::string bytes = ReadFile((out() / name).string());
+            total += bytes.size();
+            EXPECT_TRUE(ReadJpegInfo(bytes).valid && bytes.ends_with("\xFF\xD9"))
+                << name << " is not a whole picture";
+        }
+        if (!c.limits.empty() && c.limits[0].first == "PAGECAST_RENDER_MEGABYTES") {
+            EXPECT_LE(total, std::stoull(c.limits[0].second) * 1024 * 1024);
+        }
+        EXPECT_TRUE(FilesUnder(dir.path() / "tmp").empty());
     }
 }
 
@@ -111,7 +192,9 @@ TEST_F(RenderBoundsTest, EachPictureReachesTheOutputFolderOnceItsPageIsDone) {
 TEST_F(RenderBoundsTest, APageGhostscriptCouldNotDrawIsAFailure) {
     const fs::path pdf = dir.path() / "huge.pdf";
     WriteFile(pdf.string(), MakeTestPdf(1, {14400, 14400}));
-    const ProgramRun run = Pagecast(pdf.string(), {}, "1024");
+    ProgramEnvironment environment;
+    environment.set = {{"PAGECAST_RENDER_MEGAPIXELS", "0"}}; // else it is refused before drawing
+    const ProgramRun run = Pagecast(pdf.string(), environment, "1024");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.standardError.find("Could not draw this page"), std::string::npos)
         << run.standardError;

@@ -131,6 +131,50 @@ std::string MakeNestedFormsPdf(int depth, int plainPagesBefore) {
     return pdf.bytes;
 }
 
+std::string MakeNoisePdf(int pages, double sidePoints, double tilePoints) {
+    constexpr int kSide = 64;
+    std::string noise(kSide * kSide * 3, '\0');
+    unsigned int state = 2463534242U; // xorshift: the same noise every time
+    for (char& byte : noise) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state & 0xFF);
+    }
+    PdfWriter pdf;
+    pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int page = 0; page < pages; ++page)
+        kids += std::to_string(6 + page) + " 0 R ";
+    pdf.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    const std::string side = Number(sidePoints);
+    const std::string content = "/Pattern cs /P scn 0 0 " + side + " " + side + " re f";
+    pdf.Add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+            "\nendstream");
+    const std::string tile = Number(tilePoints);
+    pdf.Add("<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] "
+            "/XStep 1 /YStep 1 /Matrix [" +
+            tile + " 0 0 " + tile +
+            " 0 0] /Resources << /XObject << /I 5 0 R >> >> /Length 5 "
+            ">>\nstream\n/I Do\nendstream");
+    pdf.Add("<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB "
+            "/BitsPerComponent 8 /Length " +
+            std::to_string(noise.size()) + " >>\nstream\n" + noise + "\nendstream");
+    for (int page = 0; page < pages; ++page)
+        pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side +
+                "] /Resources << /Pattern << /P 4 0 R >> >> /Contents 3 0 R >>");
+    const std::size_t xref = pdf.bytes.size();
+    pdf.bytes += "xref\n0 " + std::to_string(pdf.offsets.size() + 1) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (std::size_t offset : pdf.offsets) {
+        std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
+        pdf.bytes += entry;
+    }
+    pdf.bytes += "trailer\n<< /Size " + std::to_string(pdf.offsets.size() + 1) +
+                 " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf.bytes;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -19,5 +19,9 @@ std::string MakePdfWithDamagedPage(int pages, int damaged);
 // `depth` forms deep: 4^depth rectangles, hours of work for Ghostscript at depth 16. Plain pages
 // of one square each come before it.
 std::string MakeNestedFormsPdf(int depth, int plainPagesBefore = 0);
+// A PDF of `pages` square pages of `sidePoints`, each filled with a tile of 64 x 64 pixels of
+// noise repeated every `tilePoints`: a few kilobytes that JPEG cannot compress, at a resolution
+// where a tile pixel is a picture pixel (64 * 72 / DPI points) about three bytes a pixel.
+std::string MakeNoisePdf(int pages, double sidePoints, double tilePoints);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -13,10 +13,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <ghostscript/gserrors.h>
+#include <map>
 #include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -153,7 +155,7 @@ void CloseAllBut(std::vector<int> keep) {
 [[noreturn]] void
 RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& work,
          const GhostscriptStdio& stdio, const std::string& scratch, pid_t parent, int output,
-         int error, int result, std::vector<int> inherited) {
+         int error, int result, std::vector<int> inherited, unsigned long long fileBytes) {
     // Ends with the program, however the program ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
@@ -161,6 +163,13 @@ RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& 
     inherited.insert(inherited.end(), {output, error, result});
     CloseAllBut(inherited);
     IsolateGhostscriptEnvironment(scratch);
+    // No file it writes, picture or scratch, may pass the run's bytes: a write past them fails
+    // (EFBIG, not the signal) and Ghostscript stops with an error.
+    if (fileBytes > 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit files{fileBytes, fileBytes};
+        ::setrlimit(RLIMIT_FSIZE, &files);
+    }
     ChildEnds ends{output, error, stdio};
     const GhostscriptStdio childStdio{&ChildInput, &ChildOutput, &ChildError, &ends};
     const int code = work(childStdio, scratch);
@@ -168,54 +177,169 @@ RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& 
     ::_exit(0);
 }
 
-// Hands what arrives on a pipe to a callback, or without one to the stream Ghostscript would
-// have written to; false once the pipe is closed.
-bool Relay(int fd, int (*callback)(void*, const char*, int), void* handle, int stream) {
-    char buffer[4096];
-    const ssize_t got = ::read(fd, buffer, sizeof(buffer));
-    if (got < 0)
-        return errno == EINTR || errno == EAGAIN;
-    if (got == 0)
-        return false;
-    if (callback != nullptr)
-        callback(handle, buffer, static_cast<int>(got));
-    else
-        WriteAll(stream, buffer, static_cast<std::size_t>(got));
-    return true;
-}
+// The pictures in the folder Ghostscript renders into, against the limit on the bytes of one
+// run. Each is measured whenever it is seen: as the next page begins it is finished, and it is
+// seen then, before it is taken away; one still being written counts with what it has so far.
+class WrittenPictures {
+public:
+    WrittenPictures(std::string folder, unsigned long long limit)
+        : m_folder(std::move(folder)), m_limit(limit) {}
 
-// Relays the child's output until it closes both pipes; false when the limit passed first.
-bool RelayUntilDone(Pipe& output, Pipe& error, const GhostscriptStdio& stdio,
-                    std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    bool outputOpen = true;
-    bool errorOpen = true;
-    while (outputOpen || errorOpen) {
-        int wait = -1;
-        if (limit > std::chrono::seconds(0)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            wait = static_cast<int>(std::min<long long>(left.count() + 1, 60'000));
-        }
-        pollfd fds[2] = {{outputOpen ? output.read() : -1, POLLIN, 0},
-                         {errorOpen ? error.read() : -1, POLLIN, 0}};
-        if (::poll(fds, 2, wait) < 0 && errno != EINTR)
+    // Measures the pictures in the folder; false once they take the run past the limit, and
+    // those still in the folder are removed, so that nothing past the limit is handed on.
+    bool Count() {
+        if (m_limit == 0 || m_folder.empty())
             return true;
-        if (fds[0].revents != 0)
-            outputOpen = Relay(output.read(), stdio.output, stdio.handle, STDOUT_FILENO);
-        if (fds[1].revents != 0)
-            errorOpen = Relay(error.read(), stdio.error, stdio.handle, STDERR_FILENO);
+        std::error_code error;
+        std::vector<std::filesystem::path> present;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
+            std::error_code ignored;
+            if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored))
+                continue;
+            m_sizes[entry.path().filename().string()] = entry.file_size(ignored);
+            present.push_back(entry.path());
+        }
+        unsigned long long total = 0;
+        for (const auto& [name, size] : m_sizes)
+            total += size;
+        if (total <= m_limit)
+            return true;
+        for (const auto& path : present)
+            std::filesystem::remove(path, error);
+        return false;
     }
-    return true;
+
+private:
+    std::string m_folder;
+    unsigned long long m_limit;
+    std::map<std::string, std::uintmax_t> m_sizes;
+};
+
+// Why the parent stopped waiting for the child.
+enum class Outcome { Finished, RunTimeUp, PageTimeUp, TooManyBytes };
+
+// Relays what the child writes, as it comes, and keeps its limits: the whole run's time, each
+// page's time (from one "Page N" that Ghostscript announces to the next), and the bytes of the
+// pictures finished so far, counted as each page begins and at the end.
+class ChildWatch {
+public:
+    ChildWatch(const GhostscriptStdio& stdio, const RenderLimits& limits, WrittenPictures& pictures)
+        : m_stdio(stdio), m_limits(limits), m_pictures(pictures) {}
+
+    Outcome RelayUntilDone(Pipe& output, Pipe& error) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto runDeadline = start + m_limits.run;
+        m_pageDeadline = start + m_limits.page;
+        bool outputOpen = true;
+        bool errorOpen = true;
+        while (outputOpen || errorOpen) {
+            const auto now = std::chrono::steady_clock::now();
+            if (m_limits.run.count() > 0 && now >= runDeadline)
+                return Outcome::RunTimeUp;
+            if (m_limits.page.count() > 0 && now >= m_pageDeadline)
+                return Outcome::PageTimeUp;
+            auto next = now + std::chrono::minutes(1);
+            if (m_limits.run.count() > 0)
+                next = std::min(next, runDeadline);
+            if (m_limits.page.count() > 0)
+                next = std::min(next, m_pageDeadline);
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
+            pollfd fds[2] = {{outputOpen ? output.read() : -1, POLLIN, 0},
+                             {errorOpen ? error.read() : -1, POLLIN, 0}};
+            if (::poll(fds, 2, static_cast<int>(wait)) < 0 && errno != EINTR)
+                break;
+            if (fds[0].revents != 0 && !(outputOpen = RelayOutput(output.read())))
+                FlushOutput();
+            if (m_overBytes)
+                return Outcome::TooManyBytes;
+            if (fds[1].revents != 0)
+                errorOpen = Relay(error.read(), m_stdio.error, STDERR_FILENO);
+        }
+        FlushOutput();
+        return m_pictures.Count() ? Outcome::Finished : Outcome::TooManyBytes;
+    }
+
+private:
+    // Hands what arrives on a pipe to a callback, or without one to the stream Ghostscript would
+    // have written to; false once the pipe is closed.
+    bool Relay(int fd, int (*callback)(void*, const char*, int), int stream) {
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got < 0)
+            return errno == EINTR || errno == EAGAIN;
+        if (got == 0)
+            return false;
+        Hand(callback, stream, buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    void Hand(int (*callback)(void*, const char*, int), int stream, const char* text,
+              std::size_t length) {
+        if (callback != nullptr)
+            callback(m_stdio.handle, text, static_cast<int>(length));
+        else
+            WriteAll(stream, text, length);
+    }
+
+    // Standard output goes on line by line, so that a page's announcement is seen, and the
+    // pictures before it counted, before anyone acts on it.
+    bool RelayOutput(int fd) {
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got < 0)
+            return errno == EINTR || errno == EAGAIN;
+        if (got == 0)
+            return false;
+        for (ssize_t i = 0; i < got && !m_overBytes; ++i) {
+            m_line += buffer[i];
+            if (buffer[i] != '\n')
+                continue;
+            if (m_line.starts_with("Page ")) {
+                m_pageDeadline = std::chrono::steady_clock::now() + m_limits.page;
+                m_overBytes = !m_pictures.Count();
+                if (m_overBytes)
+                    break;
+            }
+            FlushOutput();
+        }
+        return true;
+    }
+
+    void FlushOutput() {
+        if (!m_line.empty() && !m_overBytes)
+            Hand(m_stdio.output, STDOUT_FILENO, m_line.data(), m_line.size());
+        m_line.clear();
+    }
+
+    const GhostscriptStdio& m_stdio;
+    const RenderLimits& m_limits;
+    WrittenPictures& m_pictures;
+    std::string m_line;
+    std::chrono::steady_clock::time_point m_pageDeadline;
+    bool m_overBytes = false;
+};
+
+const char* Reason(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::RunTimeUp:
+        return "it took longer than PAGECAST_RENDER_TIMEOUT allows";
+    case Outcome::PageTimeUp:
+        return "a page took longer than PAGECAST_RENDER_PAGE_TIMEOUT allows";
+    case Outcome::TooManyBytes:
+        return "its pictures took more than PAGECAST_RENDER_MEGABYTES allows";
+    case Outcome::Finished:
+        break;
+    }
+    return "";
 }
 
 } // namespace
 
 int RunGhostscriptInChild(
     const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
-    const GhostscriptStdio& stdio, std::chrono::seconds limit, const std::vector<int>& inherited) {
+    const GhostscriptStdio& stdio, const RenderLimits& limits, const std::string& outputFolder,
+    const std::vector<int>& inherited) {
     ScratchFolder scratch;
     Pipe output;
     Pipe error;
@@ -233,22 +357,23 @@ int RunGhostscriptInChild(
     }
     if (child == 0)
         RunChild(work, stdio, scratch.path(), parent, output.write(), error.write(), result.write(),
-                 inherited);
+                 inherited, limits.runBytes);
     output.CloseWrite();
     error.CloseWrite();
     result.CloseWrite();
 
-    const bool finished = RelayUntilDone(output, error, stdio, limit);
+    WrittenPictures pictures(outputFolder, limits.runBytes);
+    ChildWatch watch(stdio, limits, pictures);
+    const Outcome outcome = watch.RelayUntilDone(output, error);
+    const bool finished = outcome == Outcome::Finished;
     if (!finished) {
         ::kill(child, SIGKILL);
-        platform::Trace("Ghostscript stopped: it took longer than PAGECAST_RENDER_TIMEOUT allows "
-                        "(%lld s)",
-                        static_cast<long long>(limit.count()));
+        platform::Trace("Ghostscript stopped: %s", Reason(outcome));
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    int code = gs_error_Fatal;
+    int code = outcome == Outcome::TooManyBytes ? gs_error_limitcheck : gs_error_Fatal;
     if (finished && ::read(result.read(), &code, sizeof(code)) != sizeof(code)) {
         code = gs_error_Fatal;
         if (WIFSIGNALED(status))

@@ -7,7 +7,8 @@
 // the program as it was; a crash of the library ends the child, not the program.
 #pragma once
 
-#include <chrono>
+#include "platform/ghostscript/RenderLimits.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,12 +27,13 @@ struct GhostscriptStdio {
 // scratch files in a private folder (marked in use, and removed afterwards). `work` gets the
 // callbacks to give Ghostscript there and the scratch folder; what the callbacks receive reaches
 // `stdio` here, as it is written, on the calling thread. Returns what `work` returned, or a fatal
-// Ghostscript error when the child did not finish: killed once `limit` passed (zero for none),
-// crashed, or not made. The child keeps `inherited` open (the documents held for it) and nothing
-// else of the program's.
+// Ghostscript error when the child did not finish: killed once a time limit passed, crashed, or
+// not made; a limitcheck when the pictures in `outputFolder` took the run past its bytes (the
+// picture that did is removed). No file the child writes may pass those bytes either. The child
+// keeps `inherited` open (the documents held for it) and nothing else of the program's.
 int RunGhostscriptInChild(
     const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
-    const GhostscriptStdio& stdio, std::chrono::seconds limit,
+    const GhostscriptStdio& stdio, const RenderLimits& limits, const std::string& outputFolder,
     const std::vector<int>& inherited = {});
 
 } // namespace platform::ghostscript

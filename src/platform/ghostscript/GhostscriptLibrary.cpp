@@ -9,7 +9,8 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
 #include "platform/ghostscript/HeldDocuments.h"
-#include "platform/ghostscript/RenderTimeLimit.h"
+#include "platform/ghostscript/PageSizeCheck.h"
+#include "platform/ghostscript/RenderLimits.h"
 #include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
 
@@ -18,6 +19,8 @@
 #include <ghostscript/iapi.h>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +123,8 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
     platform::ghostscript::HeldDocuments held(argc, argv);
     platform::ghostscript::GhostscriptReach reach =
         platform::ghostscript::ReachOfArguments(held.argc(), held.argv());
+    const platform::ghostscript::RenderLimits limits =
+        platform::ghostscript::RenderLimitsOfEnvironment();
     return platform::ghostscript::RunGhostscriptInChild(
         [&](const GhostscriptStdio& child, const std::string& scratch) {
             if (lockedDown) {
@@ -127,12 +132,18 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
                 platform::ghostscript::ConfineThisThreadTo(reach);
             }
             calls->setStdio(instance, child.input, child.output, child.error, child.handle);
-            const int code = calls->initWithArgs(instance, held.argc(), held.argv());
+            std::vector<std::string> checked = platform::ghostscript::WithPageSizeCheck(
+                {held.argv(), held.argv() + held.argc()}, limits.pagePixels);
+            std::vector<char*> argv;
+            for (std::string& argument : checked)
+                argv.push_back(argument.data());
+            const int code =
+                calls->initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
             // Closes the device, so that the last picture is whole before the child ends.
             calls->exit(instance);
             return code;
         },
-        StdioOf(instance), platform::ghostscript::RenderTimeLimit(), held.descriptors());
+        StdioOf(instance), limits, reach.outputFolder, held.descriptors());
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_exit(void* instance) {

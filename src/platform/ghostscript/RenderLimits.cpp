@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "platform/ghostscript/RenderLimits.h"
+
+#include "platform/kernel/EnvironmentNumber.h"
+
+#include <limits>
+
+namespace platform::ghostscript {
+namespace {
+
+// Beyond a century is no limit either.
+std::chrono::seconds Seconds(const char* name, std::chrono::seconds fallback) {
+    const auto seconds = platform::EnvironmentNumber(name);
+    if (!seconds)
+        return fallback;
+    constexpr unsigned long long kCentury = 100ULL * 365 * 24 * 3600;
+    return std::chrono::seconds(*seconds > kCentury ? 0 : static_cast<long long>(*seconds));
+}
+
+// A count given in units of `unit`; one too large to hold is no limit.
+unsigned long long Scaled(const char* name, unsigned long long unit, unsigned long long fallback) {
+    const auto number = platform::EnvironmentNumber(name);
+    if (!number)
+        return fallback;
+    if (*number > std::numeric_limits<unsigned long long>::max() / unit)
+        return 0;
+    return *number * unit;
+}
+
+} // namespace
+
+RenderLimits RenderLimitsOfEnvironment() {
+    const RenderLimits defaults;
+    RenderLimits limits;
+    limits.run = Seconds("PAGECAST_RENDER_TIMEOUT", defaults.run);
+    limits.page = Seconds("PAGECAST_RENDER_PAGE_TIMEOUT", defaults.page);
+    limits.pagePixels = Scaled("PAGECAST_RENDER_MEGAPIXELS", 1000 * 1000, defaults.pagePixels);
+    limits.runBytes = Scaled("PAGECAST_RENDER_MEGABYTES", 1024 * 1024, defaults.runBytes);
+    return limits;
+}
+
+} // namespace platform::ghostscript
