@@ -2,6 +2,7 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 
 #include "platform/ghostscript/GhostscriptEnvironment.h"
+#include "platform/ghostscript/SharedRender.h"
 #include "platform/kernel/InUseMark.h"
 #include "platform/kernel/TempPath.h"
 #include "platform/kernel/Trace.h"
@@ -156,8 +157,10 @@ void CloseAllBut(std::vector<int> keep) {
 RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& work,
          const GhostscriptStdio& stdio, const std::string& scratch, pid_t parent, int output,
          int error, int result, std::vector<int> inherited, unsigned long long fileBytes) {
-    // Ends with the program, however the program ends.
+    // Ends with the program, however the program ends; a group of its own, so that the copies
+    // a shared rendering makes are stopped with it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::setpgid(0, 0);
     if (::getppid() != parent)
         ::_exit(127);
     inherited.insert(inherited.end(), {output, error, result});
@@ -194,7 +197,9 @@ public:
         std::vector<std::filesystem::path> present;
         for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
             std::error_code ignored;
-            if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored))
+            // A shared rendering's picture is counted under its own name once moved there.
+            if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored) ||
+                IsSharePictureName(entry.path().filename().string()))
                 continue;
             m_sizes[entry.path().filename().string()] = entry.file_size(ignored);
             present.push_back(entry.path());
@@ -367,11 +372,20 @@ int RunGhostscriptInChild(
     const Outcome outcome = watch.RelayUntilDone(output, error);
     const bool finished = outcome == Outcome::Finished;
     if (!finished) {
+        ::kill(-child, SIGKILL);
         ::kill(child, SIGKILL);
         platform::Trace("Ghostscript stopped: %s", Reason(outcome));
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // What copies that were stopped left under their own names.
+    std::error_code ignored;
+    if (!outputFolder.empty()) {
+        for (const auto& entry : std::filesystem::directory_iterator(outputFolder, ignored)) {
+            if (IsSharePictureName(entry.path().filename().string()))
+                std::filesystem::remove(entry.path(), ignored);
+        }
     }
     int code = outcome == Outcome::TooManyBytes ? gs_error_limitcheck : gs_error_Fatal;
     if (finished && ::read(result.read(), &code, sizeof(code)) != sizeof(code)) {

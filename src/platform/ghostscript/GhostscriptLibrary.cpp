@@ -9,8 +9,9 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
 #include "platform/ghostscript/HeldDocuments.h"
-#include "platform/ghostscript/PageSizeCheck.h"
+#include "platform/ghostscript/PageShares.h"
 #include "platform/ghostscript/RenderLimits.h"
+#include "platform/ghostscript/SharedRender.h"
 #include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
 
@@ -30,6 +31,8 @@ struct GhostscriptCalls {
     decltype(&gsapi_delete_instance) deleteInstance;
     decltype(&gsapi_set_stdio_with_handle) setStdio;
     decltype(&gsapi_init_with_args) initWithArgs;
+    decltype(&gsapi_run_string) runString;
+    decltype(&gsapi_run_file) runFile;
     decltype(&gsapi_exit) exit;
 };
 
@@ -54,6 +57,8 @@ const GhostscriptCalls* Calls() {
                               Find(library, "gsapi_delete_instance", found.deleteInstance) &&
                               Find(library, "gsapi_set_stdio_with_handle", found.setStdio) &&
                               Find(library, "gsapi_init_with_args", found.initWithArgs) &&
+                              Find(library, "gsapi_run_string", found.runString) &&
+                              Find(library, "gsapi_run_file", found.runFile) &&
                               Find(library, "gsapi_exit", found.exit);
         return complete ? &found : nullptr;
     }();
@@ -132,16 +137,14 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
                 platform::ghostscript::ConfineThisThreadTo(reach);
             }
             calls->setStdio(instance, child.input, child.output, child.error, child.handle);
-            std::vector<std::string> checked = platform::ghostscript::WithPageSizeCheck(
-                {held.argv(), held.argv() + held.argc()}, limits.pagePixels);
-            std::vector<char*> argv;
-            for (std::string& argument : checked)
-                argv.push_back(argument.data());
-            const int code =
-                calls->initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
-            // Closes the device, so that the last picture is whole before the child ends.
-            calls->exit(instance);
-            return code;
+            const platform::ghostscript::InstanceCalls instanceCalls{
+                calls->setStdio, calls->initWithArgs, calls->runString, calls->runFile,
+                calls->exit};
+            // Exited there, closing the device, so that the last picture is whole before the
+            // child ends.
+            return platform::ghostscript::RenderInShares(
+                instance, instanceCalls, {held.argv(), held.argv() + held.argc()},
+                reach.outputFolder, child, limits, platform::ghostscript::RenderInstances());
         },
         StdioOf(instance), limits, reach.outputFolder, held.descriptors());
 }

@@ -12,6 +12,9 @@ namespace platform::ghostscript {
 // before drawing it, and stops the run with a limitcheck when the device's width times height
 // is past `pixels`. Ghostscript's default paper, which the device takes between pages, is let
 // through. No check for zero.
+// The check alone: PostScript to run before the first document.
+std::string PageSizeCheckProgram(unsigned long long pixels);
+
 std::vector<std::string> WithPageSizeCheck(const std::vector<std::string>& arguments,
                                            unsigned long long pixels);
 

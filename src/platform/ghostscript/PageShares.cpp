@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "platform/ghostscript/PageShares.h"
+
+#include "platform/kernel/EnvironmentNumber.h"
+
+#include <algorithm>
+#include <sched.h>
+
+namespace platform::ghostscript {
+namespace {
+
+constexpr unsigned kMostInstances = 8;
+// Work counted in Letter pages at 150 DPI: the pixels of a page grow with the square of the DPI.
+constexpr double kWorkPerShare = 8;
+constexpr int kPagesPerShare = 2;
+
+} // namespace
+
+unsigned DefaultRenderInstances() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int available =
+        ::sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 1;
+    return std::clamp(static_cast<unsigned>(available), 1U, kMostInstances);
+}
+
+unsigned RenderInstances() {
+    const auto instances = platform::EnvironmentNumber("PAGECAST_RENDER_INSTANCES");
+    if (!instances || *instances == 0)
+        return DefaultRenderInstances();
+    return static_cast<unsigned>(std::min<unsigned long long>(*instances, 1024));
+}
+
+std::vector<PageShare> SharePages(int pages, int dpi, unsigned instances) {
+    if (pages < 1)
+        return {};
+    const double scale = dpi / 150.0;
+    const double work = pages * scale * scale;
+    const auto byWork = static_cast<long long>(work / kWorkPerShare);
+    const long long count =
+        std::max<long long>(1, std::min({static_cast<long long>(instances), byWork,
+                                         static_cast<long long>(pages / kPagesPerShare)}));
+    std::vector<PageShare> shares;
+    int first = 1;
+    for (long long share = 0; share < count; ++share) {
+        // The first shares take one page more where the pages do not divide evenly.
+        const int size = static_cast<int>(pages / count + (share < pages % count ? 1 : 0));
+        shares.push_back({first, first + size - 1});
+        first += size;
+    }
+    return shares;
+}
+
+} // namespace platform::ghostscript

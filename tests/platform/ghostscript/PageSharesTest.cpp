@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Where a document is split over several Ghostscript instances, and how.
+#include "platform/ghostscript/PageShares.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using platform::ghostscript::PageShare;
+using platform::ghostscript::SharePages;
+
+std::string Text(const std::vector<PageShare>& shares) {
+    std::string text;
+    for (const PageShare& share : shares)
+        text += std::to_string(share.first) + "-" + std::to_string(share.last) + " ";
+    return text;
+}
+
+TEST(PageSharesTest, SplitsOnlyWhereEachShareHasWorkEnough) {
+    struct Case {
+        int pages;
+        int dpi;
+        unsigned instances;
+        const char* shares;
+    };
+    const Case cases[] = {
+        {1, 72, 8, "1-1 "},          // the small documents of every day: one instance
+        {3, 300, 8, "1-3 "},         // twelve pages' work at 150 DPI, not two shares' worth
+        {15, 150, 8, "1-15 "},       //
+        {16, 150, 8, "1-8 9-16 "},   // two shares of eight
+        {37, 150, 2, "1-19 20-37 "}, // the first share takes the page left over
+        {36, 300, 1, "1-36 "},       // one instance asked for
+        {5, 1024, 8, "1-3 4-5 "},    // at least two pages a share
+        {500, 300, 8, "1-63 64-126 127-189 190-252 253-314 315-376 377-438 439-500 "},
+        {0, 150, 8, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(SharePages(c.pages, c.dpi, c.instances)), c.shares)
+            << c.pages << " pages at " << c.dpi << " DPI, " << c.instances << " instances";
+}
+
+} // namespace

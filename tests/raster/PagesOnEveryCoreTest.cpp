@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// A long document drawn by several Ghostscript instances at once, through the built program:
+// the pictures are those of one instance, byte for byte, and every limit holds in each instance.
+#include "RunProgram.h"
+#include "ScopedTempDir.h"
+#include "TestPdf.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> PictureNames(int pages) {
+    std::vector<std::string> names;
+    for (int page = 1; page <= pages; ++page) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "_%03d.jpg", page);
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<fs::path> FilesUnder(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory())
+            files.push_back(entry.path());
+    }
+    return files;
+}
+
+class PagesOnEveryCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(tmp()); }
+    fs::path tmp() const { return dir.path() / "tmp"; }
+    // The program on a document at 150 DPI, where 16 pages and more are shared out.
+    ProgramRun Pagecast(const fs::path& pdf, const fs::path& out,
+                        std::vector<std::pair<std::string, std::string>> settings) {
+        fs::create_directories(out);
+        ProgramEnvironment environment;
+        environment.set = std::move(settings);
+        environment.set.push_back({"PAGECAST_TRACE", "1"});
+        environment.set.push_back({"TMPDIR", tmp().string()});
+        return RunProgram({PAGECAST_EXE, pdf.string(), out.string(), "0", "1", "150"}, environment);
+    }
+
+    ScopedTempDir dir;
+};
+
+TEST_F(PagesOnEveryCoreTest, PicturesAreOneInstancesByteForByte) {
+    const fs::path pdf = dir.path() / "long.pdf";
+    WriteFile(pdf.string(), MakeTestPdf(25));
+    const ProgramRun one = Pagecast(pdf, dir.path() / "one", {{"PAGECAST_RENDER_INSTANCES", "1"}});
+    ASSERT_EQ(one.exitCode, 0) << one.standardError;
+    EXPECT_EQ(one.standardError.find("instances at once"), std::string::npos) << one.standardError;
+    const ProgramRun three =
+        Pagecast(pdf, dir.path() / "three", {{"PAGECAST_RENDER_INSTANCES", "3"}});
+    ASSERT_EQ(three.exitCode, 0) << three.standardError;
+    EXPECT_NE(three.standardError.find("the 25 pages in 3 instances at once"), std::string::npos)
+        << three.standardError;
+    ASSERT_EQ(FileNames(dir.path() / "one"), PictureNames(25));
+    ASSERT_EQ(FileNames(dir.path() / "three"), PictureNames(25));
+    for (const std::string& name : PictureNames(25)) {
+        EXPECT_TRUE(ReadFile((dir.path() / "one" / name).string()) ==
+                    ReadFile((dir.path() / "three" / name).string()))
+            << name << " differs";
+    }
+    EXPECT_TRUE(FilesUnder(tmp()).empty());
+}
+
+// A fault or a limit met in any instance fails the whole with 2; the other instances are
+// stopped, only whole pictures reach the output folder, and nothing is left behind.
+TEST_F(PagesOnEveryCoreTest, EveryInstanceKeepsTheLimitsAndFailsTheWhole) {
+    WriteFile((dir.path() / "damaged.pdf").string(), MakePdfWithDamagedPage(24, 20));
+    // The second share's last page keeps Ghostscript busy for hours.
+    WriteFile((dir.path() / "busy.pdf").string(), MakeNestedFormsPdf(16, 23));
+    // Pages of noise at 150 DPI, some 1.4 MB each: the twentieth megabyte comes mid-document.
+    WriteFile((dir.path() / "noise.pdf").string(), MakeNoisePdf(24, 400, 30.72));
+    struct Case {
+        const char* pdf;
+        std::vector<std::pair<std::string, std::string>> settings;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"damaged.pdf", {}, "Error"},
+        {"busy.pdf",
+         {{"PAGECAST_RENDER_PAGE_TIMEOUT", "2"}, {"PAGECAST_RENDER_TIMEOUT", "0"}},
+         "PAGECAST_RENDER_PAGE_TIMEOUT allows"},
+        {"busy.pdf",
+         {{"PAGECAST_RENDER_PAGE_TIMEOUT", "0"}, {"PAGECAST_RENDER_TIMEOUT", "3"}},
+         "PAGECAST_RENDER_TIMEOUT allows"},
+        {"noise.pdf", {{"PAGECAST_RENDER_MEGABYTES", "20"}}, "PAGECAST_RENDER_MEGABYTES allows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pdf + (c.settings.empty() ? "" : " " + c.settings[0].first));
+        const fs::path out = dir.path() / "out";
+        fs::remove_all(out);
+        std::vector<std::pair<std::string, std::string>> settings = c.settings;
+        settings.push_back({"PAGECAST_RENDER_INSTANCES", "2"});
+        const ProgramRun run = Pagecast(dir.path() / c.pdf, out, settings);
+        EXPECT_EQ(run.exitCode, 2) << run.standardError;
+        EXPECT_NE(run.standardError.find("instances at once"), std::string::npos)
+            << run.standardError;
+        EXPECT_NE(run.standardError.find(c.says), std::string::npos) << run.standardError;
+        std::uintmax_t total = 0;
+        for (const std::string& name : FileNames(out)) {
+            const std::string bytes = ReadFile((out / name).string());
+            total += bytes.size();
+            EXPECT_TRUE(bytes.starts_with("\xFF\xD8") && bytes.ends_with("\xFF\xD9")) << name;
+        }
+        EXPECT_LE(total, 20U * 1024 * 1024);
+        EXPECT_TRUE(FilesUnder(tmp()).empty()) << FilesUnder(tmp()).front();
+    }
+    // The instances of the stopped renderings are gone.
+    EXPECT_TRUE(ProcessesWithCommandLine((dir.path() / "busy.pdf").string()).empty());
+}
+
+} // namespace
