@@ -11,7 +11,7 @@ namespace {
 
 constexpr unsigned kMostInstances = 8;
 // Work counted in Letter pages at 150 DPI: the pixels of a page grow with the square of the DPI.
-constexpr double kWorkPerShare = 8;
+constexpr double kWorkPerShare = 16;
 constexpr int kPagesPerShare = 2;
 
 } // namespace

@@ -22,9 +22,10 @@ unsigned DefaultRenderInstances();
 unsigned RenderInstances();
 
 // Contiguous shares of `pages` pages at `dpi`, as even as can be, over at most `instances`.
-// One share where splitting does not pay: each instance after the first costs a fork and
-// opening the document again (a few milliseconds), so each share must hold some 50 ms of work,
-// which is eight Letter pages at 150 DPI, two at 300, and at least two pages.
+// One share where splitting does not pay: each instance after the first costs a fork, opening
+// the document again and loading its fonts again (some 50 ms of processor time for a document
+// of one font), so each share must hold about twice that in work, sixteen Letter pages at 150
+// DPI or four at 300, and at least two pages.
 std::vector<PageShare> SharePages(int pages, int dpi, unsigned instances);
 
 } // namespace platform::ghostscript
