@@ -115,6 +115,48 @@ std::string Format(const std::string& pattern, int number) {
     return name;
 }
 
+// The document as Ghostscript holds it open: a file description that copies made by fork would
+// share, and with it the position every read starts from. Each copy reads through a description
+// of its own, at the position the file had when the copies were made.
+class OpenDocument {
+public:
+    explicit OpenDocument(const std::string& path) : m_path(path) {
+        struct stat document {};
+        if (::stat(path.c_str(), &document) != 0)
+            return;
+        for (int fd = 3; fd < 1024; ++fd) {
+            struct stat open {};
+            const int flags = ::fcntl(fd, F_GETFL);
+            // Ghostscript's own description, not the one the document is held by.
+            if (::fstat(fd, &open) == 0 && open.st_dev == document.st_dev &&
+                open.st_ino == document.st_ino && flags >= 0 && !IsHeldBy(fd))
+                m_fd = fd;
+        }
+        if (m_fd >= 0)
+            m_offset = ::lseek(m_fd, 0, SEEK_CUR);
+    }
+
+    bool Found() const { return m_fd >= 0 && m_offset >= 0; }
+
+    // In a copy: the same descriptor number now names a description of the copy's own.
+    bool Reopen() const {
+        const int fresh = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fresh < 0)
+            return false;
+        const bool moved =
+            ::lseek(fresh, m_offset, SEEK_SET) == m_offset && ::dup2(fresh, m_fd) == m_fd;
+        ::close(fresh);
+        return moved;
+    }
+
+private:
+    bool IsHeldBy(int fd) const { return m_path == "/proc/self/fd/" + std::to_string(fd); }
+
+    std::string m_path;
+    int m_fd = -1;
+    off_t m_offset = -1;
+};
+
 // One copy of the instance and the pages it draws.
 struct Copy {
     PageShare pages;
@@ -136,9 +178,16 @@ class SharedRendering {
 public:
     // `folder` as the output file pattern has it, with "%" doubled.
     SharedRendering(std::string folder, std::string filePattern, const GhostscriptStdio& stdio,
-                    const RenderLimits& limits)
+                    const RenderLimits& limits, int drawnBefore)
         : m_folder(std::move(folder)), m_filePattern(std::move(filePattern)), m_stdio(stdio),
-          m_limits(limits) {}
+          m_limits(limits), m_drawnBefore(drawnBefore) {
+        // The pictures drawn before count against the run's bytes too.
+        for (int page = 1; page <= drawnBefore; ++page) {
+            struct stat status {};
+            if (::stat(PictureName(page).c_str(), &status) == 0)
+                m_bytes += static_cast<unsigned long long>(status.st_size);
+        }
+    }
     SharedRendering(const SharedRendering&) = delete;
     SharedRendering& operator=(const SharedRendering&) = delete;
     ~SharedRendering() {
@@ -166,7 +215,7 @@ public:
 
     // Forks a copy that draws `pages`, running `program` in it; false when it cannot.
     bool Start(void* instance, const InstanceCalls& calls, const PageShare& pages,
-               const std::string& document) {
+               const OpenDocument& document) {
         const std::size_t index = m_copies.size();
         int output[2];
         int error[2];
@@ -178,17 +227,19 @@ public:
             ::close(output[1]);
             return false;
         }
+        // The document is open already, its fonts of the first page loaded: the copy goes on
+        // in that state, through a description of the file of its own.
         const std::string program = "<< /OutputFile " + PostScriptString(SharePattern(index)) +
-                                    " >> setpagedevice " + PostScriptString(document) +
-                                    " (r) file runpdfbegin process_trailer_attrs " +
-                                    std::to_string(pages.first) + " " + std::to_string(pages.last) +
-                                    " dopdfpages runpdfend";
+                                    " >> setpagedevice " + std::to_string(pages.first) + " " +
+                                    std::to_string(pages.last) + " dopdfpages";
         const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0) {
             // Ends with the process that shares the pages out, however that ends.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent)
+                ::_exit(127);
+            if (!document.Reopen())
                 ::_exit(127);
             CopyEnds ends{output[1], error[1]};
             calls.setStdio(instance, &NoInput, &CopyOutput, &CopyError, &ends);
@@ -286,8 +337,9 @@ private:
                m_filePattern;
     }
     // A name Ghostscript formats from a pattern, with "%%" read as one "%".
+    // The device numbers its files on from the pictures drawn before the copies were made.
     std::string ShareName(std::size_t index, int local) const {
-        return Format(SharePattern(index), local);
+        return Format(SharePattern(index), local + m_drawnBefore);
     }
     std::string PictureName(int page) const { return Format(m_folder + "/" + m_filePattern, page); }
 
@@ -399,6 +451,7 @@ private:
     const RenderLimits& m_limits;
     std::vector<Copy> m_copies;
     std::size_t m_current = 0;
+    int m_drawnBefore;
     unsigned long long m_bytes = 0;
     int m_code = gs_error_Fatal;
 };
@@ -456,21 +509,22 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
     int code = calls.initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
     int exitCode = 0;
     if (code == 0) {
-        const std::string count = PostScriptString(document) + " (r) file runpdfbegin (" +
-                                  std::string(kPageCountLine) +
-                                  ") print pdfpagecount = flush runpdfend";
-        calls.runString(instance, count.c_str(), 0, &exitCode);
+        // Left open: the copies go on from here.
+        const std::string count = PostScriptString(document) +
+                                  " (r) file runpdfbegin process_trailer_attrs (" +
+                                  std::string(kPageCountLine) + ") print pdfpagecount = flush";
+        code = calls.runString(instance, count.c_str(), 0, &exitCode);
     }
     calls.setStdio(instance, stdio.input, stdio.output, stdio.error, stdio.handle);
-    if (code != 0) {
-        calls.exit(instance);
-        return code;
-    }
-    const std::vector<PageShare> shares = SharePages(reader.pages, dpi, instances);
-    if (shares.size() < 2) {
+    std::vector<PageShare> shares = SharePages(reader.pages, dpi, instances);
+    const OpenDocument open(document);
+    if (code != 0 || shares.size() < 2 || !open.Found()) {
         // One instance draws it, as the document was given: a document that cannot be read
         // fails here as it would have.
-        code = calls.runFile(instance, document.c_str(), 0, &exitCode);
+        if (code == 0)
+            code = calls.runString(instance, "runpdfend", 0, &exitCode);
+        if (code == 0)
+            code = calls.runFile(instance, document.c_str(), 0, &exitCode);
         const int exited = calls.exit(instance);
         return code == 0 || code == gs_error_Quit ? exited : code;
     }
@@ -478,9 +532,17 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
     platform::Trace("Ghostscript draws the %d pages in %zu instances at once", reader.pages,
                     shares.size());
     Say(stdio, "Processing pages 1 through " + std::to_string(reader.pages) + ".\n");
-    SharedRendering rendering(pattern.substr(0, slash), pattern.substr(slash + 1), stdio, limits);
+    // The first page before the copies are made, so that the fonts it loads are loaded once.
+    code = calls.runString(instance, "1 1 dopdfpages", 0, &exitCode);
+    if (code != 0 && code != gs_error_Quit) {
+        calls.exit(instance);
+        return code;
+    }
+    shares.front().first = 2;
+    SharedRendering rendering(pattern.substr(0, slash), pattern.substr(slash + 1), stdio, limits,
+                              1);
     for (const PageShare& share : shares) {
-        if (!rendering.Start(instance, calls, share, document))
+        if (!rendering.Start(instance, calls, share, open))
             return gs_error_Fatal;
     }
     return rendering.Supervise();
