@@ -60,6 +60,7 @@ struct CountReader {
     GhostscriptStdio stdio;
     std::string line;
     int pages = 0;
+    int collection = 0; // a portfolio, whose embedded files Ghostscript draws instead
 };
 
 int ReadCountOutput(void* handle, const char* text, int length) {
@@ -69,7 +70,8 @@ int ReadCountOutput(void* handle, const char* text, int length) {
         if (text[i] != '\n')
             continue;
         if (reader.line.starts_with(kPageCountLine))
-            reader.pages = std::atoi(reader.line.c_str() + kPageCountLine.size());
+            std::sscanf(reader.line.c_str() + kPageCountLine.size(), "%d %d", &reader.pages,
+                        &reader.collection);
         else
             Say(reader.stdio, reader.line);
         reader.line.clear();
@@ -504,7 +506,7 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
     std::vector<char*> argv;
     for (std::string& option : options)
         argv.push_back(option.data());
-    CountReader reader{stdio, {}, 0};
+    CountReader reader{stdio, {}, 0, 0};
     calls.setStdio(instance, &PassInput, &ReadCountOutput, &PassError, &reader);
     int code = calls.initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
     int exitCode = 0;
@@ -512,19 +514,30 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
         // Left open: the copies go on from here.
         const std::string count = PostScriptString(document) +
                                   " (r) file runpdfbegin process_trailer_attrs (" +
-                                  std::string(kPageCountLine) + ") print pdfpagecount = flush";
+                                  std::string(kPageCountLine) +
+                                  ") print pdfpagecount =only "
+                                  "PDFInfo type /dicttype eq { PDFInfo /Collection known } "
+                                  "{ false } ifelse { ( 1) } { ( 0) } ifelse = flush";
         code = calls.runString(instance, count.c_str(), 0, &exitCode);
     }
     calls.setStdio(instance, stdio.input, stdio.output, stdio.error, stdio.handle);
     std::vector<PageShare> shares = SharePages(reader.pages, dpi, instances);
     const OpenDocument open(document);
-    if (code != 0 || shares.size() < 2 || !open.Found()) {
-        // One instance draws it, as the document was given: a document that cannot be read
-        // fails here as it would have.
+    if (code != 0 || reader.pages < 1 || reader.collection != 0) {
+        // As the document was given: one that cannot be read fails here as it would have.
         if (code == 0)
             code = calls.runString(instance, "runpdfend", 0, &exitCode);
         if (code == 0)
             code = calls.runFile(instance, document.c_str(), 0, &exitCode);
+        const int exited = calls.exit(instance);
+        return code == 0 || code == gs_error_Quit ? exited : code;
+    }
+    if (shares.size() < 2 || !open.Found()) {
+        // One instance draws every page from the document it has open, as running the document
+        // would: the same report, the same pages.
+        Say(stdio, "Processing pages 1 through " + std::to_string(reader.pages) + ".\n");
+        const std::string all = "1 " + std::to_string(reader.pages) + " dopdfpages runpdfend";
+        code = calls.runString(instance, all.c_str(), 0, &exitCode);
         const int exited = calls.exit(instance);
         return code == 0 || code == gs_error_Quit ? exited : code;
     }
