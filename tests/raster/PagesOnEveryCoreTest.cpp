@@ -35,7 +35,7 @@ class PagesOnEveryCoreTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(tmp()); }
     fs::path tmp() const { return dir.path() / "tmp"; }
-    // The program on a document at 150 DPI, where 32 pages and more are shared out.
+    // The program on a document at 300 DPI, where sixteen pages and more are shared out.
     ProgramRun Pagecast(const fs::path& pdf, const fs::path& out,
                         std::vector<std::pair<std::string, std::string>> settings) {
         fs::create_directories(out);
@@ -43,7 +43,7 @@ protected:
         environment.set = std::move(settings);
         environment.set.push_back({"PAGECAST_TRACE", "1"});
         environment.set.push_back({"TMPDIR", tmp().string()});
-        return RunProgram({PAGECAST_EXE, pdf.string(), out.string(), "0", "1", "150"}, environment);
+        return RunProgram({PAGECAST_EXE, pdf.string(), out.string(), "0", "1", "300"}, environment);
     }
 
     ScopedTempDir dir;
@@ -51,18 +51,18 @@ protected:
 
 TEST_F(PagesOnEveryCoreTest, PicturesAreOneInstancesByteForByte) {
     const fs::path pdf = dir.path() / "long.pdf";
-    WriteFile(pdf.string(), MakeTestPdf(49));
+    WriteFile(pdf.string(), MakeTestPdf(25));
     const ProgramRun one = Pagecast(pdf, dir.path() / "one", {{"PAGECAST_RENDER_INSTANCES", "1"}});
     ASSERT_EQ(one.exitCode, 0) << one.standardError;
     EXPECT_EQ(one.standardError.find("instances at once"), std::string::npos) << one.standardError;
     const ProgramRun three =
         Pagecast(pdf, dir.path() / "three", {{"PAGECAST_RENDER_INSTANCES", "3"}});
     ASSERT_EQ(three.exitCode, 0) << three.standardError;
-    EXPECT_NE(three.standardError.find("the 49 pages in 3 instances at once"), std::string::npos)
+    EXPECT_NE(three.standardError.find("the 25 pages in 3 instances at once"), std::string::npos)
         << three.standardError;
-    ASSERT_EQ(FileNames(dir.path() / "one"), PictureNames(49));
-    ASSERT_EQ(FileNames(dir.path() / "three"), PictureNames(49));
-    for (const std::string& name : PictureNames(49)) {
+    ASSERT_EQ(FileNames(dir.path() / "one"), PictureNames(25));
+    ASSERT_EQ(FileNames(dir.path() / "three"), PictureNames(25));
+    for (const std::string& name : PictureNames(25)) {
         EXPECT_TRUE(ReadFile((dir.path() / "one" / name).string()) ==
                     ReadFile((dir.path() / "three" / name).string()))
             << name << " differs";
@@ -73,11 +73,11 @@ TEST_F(PagesOnEveryCoreTest, PicturesAreOneInstancesByteForByte) {
 // A fault or a limit met in any instance fails the whole with 2; the other instances are
 // stopped, only whole pictures reach the output folder, and nothing is left behind.
 TEST_F(PagesOnEveryCoreTest, EveryInstanceKeepsTheLimitsAndFailsTheWhole) {
-    WriteFile((dir.path() / "damaged.pdf").string(), MakePdfWithDamagedPage(34, 30));
+    WriteFile((dir.path() / "damaged.pdf").string(), MakePdfWithDamagedPage(20, 18));
     // The second share's last page keeps Ghostscript busy for hours.
-    WriteFile((dir.path() / "busy.pdf").string(), MakeNestedFormsPdf(16, 33));
-    // Pages of noise at 150 DPI, some 1.4 MB each: the twentieth megabyte comes mid-document.
-    WriteFile((dir.path() / "noise.pdf").string(), MakeNoisePdf(34, 400, 30.72));
+    WriteFile((dir.path() / "busy.pdf").string(), MakeNestedFormsPdf(16, 19));
+    // Pages of noise at 300 DPI, some 5.5 MB each: the twentieth megabyte comes early on.
+    WriteFile((dir.path() / "noise.pdf").string(), MakeNoisePdf(20, 400, 15.36));
     struct Case {
         const char* pdf;
         std::vector<std::pair<std::string, std::string>> settings;

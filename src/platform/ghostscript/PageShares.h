@@ -12,20 +12,21 @@ struct PageShare {
     int last = 1;
 };
 
-// The cores this process may run on, at most 8: past that one conversion's instances would
-// take the memory of many (some 30 MB each, more for large pages) for little, and a server
-// converting many documents at a time already has its cores busy.
+// The cores this process may run on that nothing else keeps busy as rendering starts, at most 8:
+// past that one conversion's instances would take the memory of many (some 30 MB each, more for
+// large pages) for little. Copies cost processor time of their own (a fork, the document opened
+// again, its memory copied as it is written), which only pays on cores that would idle.
 unsigned DefaultRenderInstances();
 
-// PAGECAST_RENDER_INSTANCES: the most instances one rendering uses; 1 renders as one instance
-// always did. Unset, 0 or unreadable: DefaultRenderInstances().
+// PAGECAST_RENDER_INSTANCES: the most instances one rendering uses, busy cores or not; 1 renders
+// as one instance always did. Unset, 0 or unreadable: DefaultRenderInstances().
 unsigned RenderInstances();
 
 // Contiguous shares of `pages` pages at `dpi`, as even as can be, over at most `instances`.
-// One share where splitting does not pay: each instance after the first costs a fork, opening
-// the document again and loading its fonts again (some 50 ms of processor time for a document
-// of one font), so each share must hold about twice that in work, sixteen Letter pages at 150
-// DPI or four at 300, and at least two pages.
+// One share where splitting does not pay: each copy after the first costs a fork, opening the
+// document again and its memory copied as it is written, some 0.1 to 0.15 s of processor time,
+// so each share must hold more work than that: 32 Letter pages at 150 DPI (a 36-page document
+// at 150 DPI was drawn no faster in two), eight at 300; and at least two pages.
 std::vector<PageShare> SharePages(int pages, int dpi, unsigned instances);
 
 } // namespace platform::ghostscript

@@ -26,12 +26,11 @@ TEST(PageSharesTest, SplitsOnlyWhereEachShareHasWorkEnough) {
     };
     const Case cases[] = {
         {1, 72, 8, "1-1 "},          // the small documents of every day: one instance
-        {7, 300, 8, "1-7 "},         // 28 pages' work at 150 DPI, not two shares' worth
-        {31, 150, 8, "1-31 "},       //
-        {32, 150, 8, "1-16 17-32 "}, // two shares of sixteen
-        {37, 150, 8, "1-19 20-37 "}, // the first share takes the page left over
-        {64, 150, 2, "1-32 33-64 "}, // no more than the instances allowed
-        {36, 300, 1, "1-36 "},       // one instance asked for
+        {15, 300, 8, "1-15 "},       // 60 pages' work at 150 DPI, not two shares' worth
+        {63, 150, 8, "1-63 "},       //
+        {64, 150, 8, "1-32 33-64 "}, // two shares of 32
+        {17, 300, 8, "1-9 10-17 "},  // the first share takes the page left over
+        {64, 150, 1, "1-64 "},       // one instance asked for
         {5, 1024, 8, "1-3 4-5 "},    // at least two pages a share
         {500, 300, 8, "1-63 64-126 127-189 190-252 253-314 315-376 377-438 439-500 "},
         {0, 150, 8, ""},
