@@ -32,6 +32,16 @@ unsigned RenderInstances() {
     return static_cast<unsigned>(std::min<unsigned long long>(*instances, 1024));
 }
 
+bool MayBeWorthSharing(long long bytes, int dpi) {
+    // The least a page takes: its object in a compressed object stream, with no content.
+    constexpr long long kLeastBytesPerPage = 20;
+    if (dpi < 1)
+        return false;
+    const double scale = dpi / 150.0;
+    const double pages = std::max<double>(2 * kPagesPerShare, 2 * kWorkPerShare / (scale * scale));
+    return static_cast<double>(bytes) >= pages * kLeastBytesPerPage;
+}
+
 std::vector<PageShare> SharePages(int pages, int dpi, unsigned instances) {
     if (pages < 1)
         return {};

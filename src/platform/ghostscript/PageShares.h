@@ -29,4 +29,9 @@ unsigned RenderInstances();
 // at 150 DPI was drawn no faster in two), eight at 300; and at least two pages.
 std::vector<PageShare> SharePages(int pages, int dpi, unsigned instances);
 
+// Whether a document of `bytes` could hold pages enough at `dpi` to be shared out at all: a page
+// takes some tens of bytes of a PDF at the very least, so a file too small for the fewest pages
+// worth sharing is drawn as given, without reading its page count first.
+bool MayBeWorthSharing(long long bytes, int dpi);
+
 } // namespace platform::ghostscript

@@ -478,8 +478,11 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
             dpi = std::atoi(argument.c_str() + 2);
     }
     const std::size_t slash = pattern.rfind('/');
+    struct stat file {};
     const bool shareable = arguments.size() > 2 && arguments.back()[0] != '-' && dpi > 0 &&
-                           slash != std::string::npos && !outputFolder.empty() && instances > 1;
+                           slash != std::string::npos && !outputFolder.empty() && instances > 1 &&
+                           ::stat(arguments.back().c_str(), &file) == 0 &&
+                           MayBeWorthSharing(file.st_size, dpi);
     std::vector<std::string> checked = WithPageSizeCheck(arguments, limits.pagePixels);
     if (!shareable) {
         std::vector<char*> argv;

@@ -40,4 +40,13 @@ TEST(PageSharesTest, SplitsOnlyWhereEachShareHasWorkEnough) {
             << c.pages << " pages at " << c.dpi << " DPI, " << c.instances << " instances";
 }
 
+TEST(PageSharesTest, AFileTooSmallForThePagesWorthSharingIsNotCounted) {
+    using platform::ghostscript::MayBeWorthSharing;
+    // Two shares at 72 DPI want 278 pages, some 5.6 KB at the least; at 300 DPI sixteen.
+    EXPECT_FALSE(MayBeWorthSharing(1200, 72));
+    EXPECT_TRUE(MayBeWorthSharing(6000, 72));
+    EXPECT_FALSE(MayBeWorthSharing(300, 300));
+    EXPECT_TRUE(MayBeWorthSharing(400, 300));
+}
+
 } // namespace
