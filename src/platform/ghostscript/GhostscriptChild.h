@@ -7,6 +7,7 @@
 // the program as it was; a crash of the library ends the child, not the program.
 #pragma once
 
+#include "platform/ghostscript/GhostscriptStdio.h"
 #include "platform/ghostscript/RenderLimits.h"
 
 #include <functional>
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace platform::ghostscript {
-
-// The standard input and output callbacks of Ghostscript's API, with their caller handle.
-struct GhostscriptStdio {
-    int (*input)(void* handle, char* buffer, int length) = nullptr;
-    int (*output)(void* handle, const char* text, int length) = nullptr;
-    int (*error)(void* handle, const char* text, int length) = nullptr;
-    void* handle = nullptr;
-};
 
 // Runs `work` in a child process made by fork, with Ghostscript's environment isolated and its
 // scratch files in a private folder (marked in use, and removed afterwards). `work` gets the

@@ -3,7 +3,7 @@
 // share of the pages, so that a long document uses every core it is given.
 #pragma once
 
-#include "platform/ghostscript/GhostscriptChild.h"
+#include "platform/ghostscript/GhostscriptStdio.h"
 #include "platform/ghostscript/RenderLimits.h"
 
 #include <string>
