@@ -107,19 +107,6 @@ struct ChildEnds {
     GhostscriptStdio caller;
 };
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 int ChildInput(void* handle, char* buffer, int length) {
     const GhostscriptStdio& caller = static_cast<ChildEnds*>(handle)->caller;
     return caller.input != nullptr ? caller.input(caller.handle, buffer, length) : 0;

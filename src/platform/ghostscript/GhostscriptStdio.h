@@ -2,6 +2,8 @@
 // Where a Ghostscript instance's standard input, output and error go.
 #pragma once
 
+#include <cstddef>
+
 namespace platform::ghostscript {
 
 // The standard input and output callbacks of Ghostscript's API, with their caller handle.
@@ -11,5 +13,9 @@ struct GhostscriptStdio {
     int (*error)(void* handle, const char* text, int length) = nullptr;
     void* handle = nullptr;
 };
+
+// Writes all of what Ghostscript said to the descriptor, through interruptions and short writes;
+// false when the descriptor takes no more.
+bool WriteAll(int fd, const char* data, std::size_t size);
 
 } // namespace platform::ghostscript

@@ -26,19 +26,6 @@ constexpr std::string_view kOutputFile = "-sOutputFile=";
 constexpr std::string_view kSharePrefix = ".share-";
 constexpr std::string_view kPageCountLine = "PagecastPageCount ";
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 void Say(const GhostscriptStdio& stdio, const std::string& text) {
     if (stdio.output != nullptr)
         stdio.output(stdio.handle, text.data(), static_cast<int>(text.size()));

@@ -29,8 +29,16 @@ TEST(BoundedRunTest, AnswersWhatTheWorkSaysAndEndsWhatOutlastsItsTime) {
     EXPECT_EQ(RunBounded([] { return true; }, 0ms, kMemory), BoundedOutcome::Done) << "no limit";
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers reserve terabytes of shadow memory, so the run sets no address-space limit there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(BoundedRunTest, WorkThatWantsMoreMemoryThanItMayHaveFails) {
+    if (kSanitized)
+        GTEST_SKIP() << "a sanitized build sets no address-space limit";
     EXPECT_EQ(RunBounded(
                   [] {
                       std::vector<char> huge(4 * kMemory, 'x');
@@ -39,6 +47,5 @@ TEST(BoundedRunTest, WorkThatWantsMoreMemoryThanItMayHaveFails) {
                   60s, kMemory),
               BoundedOutcome::Failed);
 }
-#endif
 
 } // namespace

@@ -143,8 +143,16 @@ std::size_t MappedBytes() {
     return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers reserve terabytes of shadow memory: no address-space limit can hold them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(PackageLinksTest, ALargePartIsRewrittenInBoundedMemory) {
+    if (kSanitized)
+        GTEST_SKIP() << "an address-space limit cannot hold a sanitized build";
     ScopedTempDir dir;
     const std::string document = (dir.path() / "custom.docx").string();
     Package({{"word/document.xml", "<w:document/>"}, {"customXml/item1.xml", FlatRun(64)}},
@@ -165,7 +173,6 @@ TEST(PackageLinksTest, ALargePartIsRewrittenInBoundedMemory) {
     EXPECT_EQ(part.find("/etc/passwd"), std::string::npos);
     EXPECT_NE(part.find("<e/><e/>"), std::string::npos);
 }
-#endif
 
 TEST(PackageLinksTest, ACheckThatOutlastsItsTimeIsEndedAndRefused) {
     // A parser compares each attribute of an element with the others.
