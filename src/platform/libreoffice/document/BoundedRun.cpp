@@ -14,17 +14,19 @@
 namespace platform::office {
 namespace {
 
-// Address-space limits would starve the sanitizers' shadow memory.
+// A sanitized build's runtime cannot fork a process whose other threads may hold its allocator's
+// locks (the office module's UNO threads do): there the work runs in the calling process, without
+// the limits, which only the tests see.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kLimitAddressSpace = false;
+constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kLimitAddressSpace = false;
+constexpr bool kSanitized = true;
 #else
-constexpr bool kLimitAddressSpace = true;
+constexpr bool kSanitized = false;
 #endif
 #else
-constexpr bool kLimitAddressSpace = true;
+constexpr bool kSanitized = false;
 #endif
 
 // Bytes this process has mapped: the child starts with all of it.
@@ -40,11 +42,9 @@ std::size_t MappedBytes() {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(1);
-    if (kLimitAddressSpace) {
-        const rlim_t cap = MappedBytes() + memory;
-        const rlimit limit{cap, cap};
-        ::setrlimit(RLIMIT_AS, &limit);
-    }
+    const rlim_t cap = MappedBytes() + memory;
+    const rlimit limit{cap, cap};
+    ::setrlimit(RLIMIT_AS, &limit);
     bool done = false;
     try {
         done = work();
@@ -70,6 +70,13 @@ int WaitFor(pid_t child, int options) {
 
 BoundedOutcome RunBounded(const std::function<bool()>& work, std::chrono::milliseconds limit,
                           std::size_t memory) {
+    if (kSanitized) {
+        try {
+            return work() ? BoundedOutcome::Done : BoundedOutcome::Failed;
+        } catch (...) {
+            return BoundedOutcome::Failed;
+        }
+    }
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0)

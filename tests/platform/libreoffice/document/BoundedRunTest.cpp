@@ -14,10 +14,19 @@ using platform::office::RunBounded;
 
 constexpr std::size_t kMemory = 256u << 20;
 
+// A sanitized build runs the work in the calling process, without the limits.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(BoundedRunTest, AnswersWhatTheWorkSaysAndEndsWhatOutlastsItsTime) {
     EXPECT_EQ(RunBounded([] { return true; }, 60s, kMemory), BoundedOutcome::Done);
     EXPECT_EQ(RunBounded([] { return false; }, 60s, kMemory), BoundedOutcome::Failed);
     EXPECT_EQ(RunBounded([]() -> bool { throw 1; }, 60s, kMemory), BoundedOutcome::Failed);
+    if (kSanitized)
+        GTEST_SKIP() << "a sanitized build runs the work without its limits";
     EXPECT_EQ(RunBounded(
                   [] {
                       for (;;)
@@ -29,16 +38,9 @@ TEST(BoundedRunTest, AnswersWhatTheWorkSaysAndEndsWhatOutlastsItsTime) {
     EXPECT_EQ(RunBounded([] { return true; }, 0ms, kMemory), BoundedOutcome::Done) << "no limit";
 }
 
-// The sanitizers reserve terabytes of shadow memory, so the run sets no address-space limit there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(BoundedRunTest, WorkThatWantsMoreMemoryThanItMayHaveFails) {
     if (kSanitized)
-        GTEST_SKIP() << "a sanitized build sets no address-space limit";
+        GTEST_SKIP() << "a sanitized build runs the work without its limits";
     EXPECT_EQ(RunBounded(
                   [] {
                       std::vector<char> huge(4 * kMemory, 'x');

@@ -143,7 +143,7 @@ std::size_t MappedBytes() {
     return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// The sanitizers reserve terabytes of shadow memory: no address-space limit can hold them.
+// A sanitized build checks in the calling process, without the limits.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #else
@@ -152,7 +152,7 @@ constexpr bool kSanitized = false;
 
 TEST(PackageLinksTest, ALargePartIsRewrittenInBoundedMemory) {
     if (kSanitized)
-        GTEST_SKIP() << "an address-space limit cannot hold a sanitized build";
+        GTEST_SKIP() << "a sanitized build checks in the calling process, without the limits";
     ScopedTempDir dir;
     const std::string document = (dir.path() / "custom.docx").string();
     Package({{"word/document.xml", "<w:document/>"}, {"customXml/item1.xml", FlatRun(64)}},
@@ -175,6 +175,8 @@ TEST(PackageLinksTest, ALargePartIsRewrittenInBoundedMemory) {
 }
 
 TEST(PackageLinksTest, ACheckThatOutlastsItsTimeIsEndedAndRefused) {
+    if (kSanitized)
+        GTEST_SKIP() << "a sanitized build checks in the calling process, without the limits";
     // A parser compares each attribute of an element with the others.
     std::string xml = "<r";
     for (int i = 0; i < 300000; ++i)
