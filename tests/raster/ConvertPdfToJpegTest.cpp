@@ -37,16 +37,6 @@ std::vector<std::string> Pictures(const fs::path& folder) {
     return names;
 }
 
-std::vector<std::string> PictureNames(int pages) {
-    std::vector<std::string> names;
-    for (int page = 1; page <= pages; ++page) {
-        char name[16];
-        std::snprintf(name, sizeof(name), "_%03d.jpg", page);
-        names.push_back(name);
-    }
-    return names;
-}
-
 int WidthOf(const fs::path& picture) {
     return ReadJpegInfo(ReadFile(picture.string())).width;
 }

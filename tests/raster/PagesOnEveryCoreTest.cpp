@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // A long document drawn by several Ghostscript instances at once, through the built program:
 // the pictures are those of one instance, byte for byte, and every limit holds in each instance.
+#include "Jpeg.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
@@ -11,25 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> PictureNames(int pages) {
-    std::vector<std::string> names;
-    for (int page = 1; page <= pages; ++page) {
-        char name[16];
-        std::snprintf(name, sizeof(name), "_%03d.jpg", page);
-        names.push_back(name);
-    }
-    return names;
-}
-
-std::vector<fs::path> FilesUnder(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory())
-            files.push_back(entry.path());
-    }
-    return files;
-}
 
 class PagesOnEveryCoreTest : public ::testing::Test {
 protected:

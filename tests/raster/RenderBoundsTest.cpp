@@ -18,16 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files under a folder, however deep.
-std::vector<fs::path> FilesUnder(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory())
-            files.push_back(entry.path());
-    }
-    return files;
-}
-
 class RenderBoundsTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(out()); }

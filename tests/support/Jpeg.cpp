@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Jpeg.h"
 
+#include <cstdio>
+
 namespace {
 
 int Byte(const std::string& bytes, std::size_t i) {
@@ -49,4 +51,14 @@ JpegInfo ReadJpegInfo(const std::string& bytes) {
         i = body + length - 2;
     }
     return info;
+}
+
+std::vector<std::string> PictureNames(int pages) {
+    std::vector<std::string> names;
+    for (int page = 1; page <= pages; ++page) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "_%03d.jpg", page);
+        names.push_back(name);
+    }
+    return names;
 }

@@ -14,3 +14,6 @@ struct JpegInfo {
 };
 
 JpegInfo ReadJpegInfo(const std::string& bytes);
+
+// The names one Ghostscript instance gives the pictures of pages 1 to `pages`: _001.jpg on.
+std::vector<std::string> PictureNames(int pages);

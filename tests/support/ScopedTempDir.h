@@ -28,3 +28,5 @@ private:
 std::wstring Wide(const std::filesystem::path& path);
 // The names of what a folder holds, sorted.
 std::vector<std::string> FileNames(const std::filesystem::path& folder);
+// The files under a folder, however deep.
+std::vector<std::filesystem::path> FilesUnder(const std::filesystem::path& folder);

@@ -36,6 +36,20 @@ struct PdfWriter {
         bytes += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
         return number;
     }
+
+    // The cross-reference table and the trailer, with the catalog as the root: the whole file.
+    std::string Finish(int root) {
+        const std::size_t xref = bytes.size();
+        bytes += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+        char entry[32];
+        for (std::size_t offset : offsets) {
+            std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
+            bytes += entry;
+        }
+        bytes += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root " +
+                 std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return bytes;
+    }
 };
 
 std::string Build(int pages, TestPdfPage size, bool truncate, int damaged = 0) {
@@ -62,17 +76,7 @@ std::string Build(int pages, TestPdfPage size, bool truncate, int damaged = 0) {
     if (truncate)
         return pdf.bytes;
     const int catalog = pdf.Add("<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
-    const std::size_t xref = pdf.bytes.size();
-    char entry[32];
-    pdf.bytes += "xref\n0 " + std::to_string(pdf.offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : pdf.offsets) {
-        std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
-        pdf.bytes += entry;
-    }
-    pdf.bytes += "trailer\n<< /Size " + std::to_string(pdf.offsets.size() + 1) + " /Root " +
-                 std::to_string(catalog) + " 0 R >>\nstartxref\n" + std::to_string(xref) +
-                 "\n%%EOF\n";
-    return pdf.bytes;
+    return pdf.Finish(catalog);
 }
 
 } // namespace
@@ -119,16 +123,7 @@ std::string MakeNestedFormsPdf(int depth, int plainPagesBefore) {
         pdf.Add("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] " + resources + "/Length " +
                 std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream");
     }
-    const std::size_t xref = pdf.bytes.size();
-    pdf.bytes += "xref\n0 " + std::to_string(pdf.offsets.size() + 1) + "\n0000000000 65535 f \n";
-    char entry[32];
-    for (std::size_t offset : pdf.offsets) {
-        std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
-        pdf.bytes += entry;
-    }
-    pdf.bytes += "trailer\n<< /Size " + std::to_string(pdf.offsets.size() + 1) +
-                 " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf.bytes;
+    return pdf.Finish(1);
 }
 
 std::string MakeNoisePdf(int pages, double sidePoints, double tilePoints) {
@@ -163,16 +158,7 @@ std::string MakeNoisePdf(int pages, double sidePoints, double tilePoints) {
     for (int page = 0; page < pages; ++page)
         pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side +
                 "] /Resources << /Pattern << /P 4 0 R >> >> /Contents 3 0 R >>");
-    const std::size_t xref = pdf.bytes.size();
-    pdf.bytes += "xref\n0 " + std::to_string(pdf.offsets.size() + 1) + "\n0000000000 65535 f \n";
-    char entry[32];
-    for (std::size_t offset : pdf.offsets) {
-        std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
-        pdf.bytes += entry;
-    }
-    pdf.bytes += "trailer\n<< /Size " + std::to_string(pdf.offsets.size() + 1) +
-                 " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf.bytes;
+    return pdf.Finish(1);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
