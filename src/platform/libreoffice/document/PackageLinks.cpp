@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/document/PackageLinks.h"
 
-#include "platform/libreoffice/document/BoundedRun.h"
+#include "platform/kernel/BoundedRun.h"
 #include "platform/libreoffice/document/VmlLinks.h"
 #include "platform/libreoffice/document/XmlLinks.h"
 

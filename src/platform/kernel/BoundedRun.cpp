@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/libreoffice/document/BoundedRun.h"
+#include "platform/kernel/BoundedRun.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace platform::office {
+namespace platform {
 namespace {
 
 // A sanitized build's runtime cannot fork a process whose other threads may hold its allocator's
@@ -102,4 +102,4 @@ BoundedOutcome RunBounded(const std::function<bool()>& work, std::chrono::millis
     }
 }
 
-} // namespace platform::office
+} // namespace platform

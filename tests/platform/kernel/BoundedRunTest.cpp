@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Work in a child process under a time and a memory limit: what it says, and what the limits end.
-#include "platform/libreoffice/document/BoundedRun.h"
+#include "platform/kernel/BoundedRun.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -9,8 +9,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using platform::office::BoundedOutcome;
-using platform::office::RunBounded;
+using platform::BoundedOutcome;
+using platform::RunBounded;
 
 constexpr std::size_t kMemory = 256u << 20;
 

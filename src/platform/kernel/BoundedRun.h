@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace platform::office {
+namespace platform {
 
 enum class BoundedOutcome {
     Done,     // the work said it succeeded
@@ -21,4 +21,4 @@ enum class BoundedOutcome {
 BoundedOutcome RunBounded(const std::function<bool()>& work, std::chrono::milliseconds limit,
                           std::size_t memory);
 
-} // namespace platform::office
+} // namespace platform
