@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fstream>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -84,21 +87,35 @@ BoundedOutcome RunBounded(const std::function<bool()>& work, std::chrono::millis
     if (child == 0)
         RunChild(work, memory, parent);
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    // A check usually ends in milliseconds: look often at first, then less.
+    // Woken the moment the child ends: a check usually takes milliseconds, and whoever waits
+    // for it (the first picture of a long document, say) should not wait for a polling step.
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     std::chrono::milliseconds pause(1);
     for (;;) {
         const int code = WaitFor(child, limit.count() == 0 ? 0 : WNOHANG);
-        if (code >= 0)
+        if (code >= 0) {
+            if (ended >= 0)
+                ::close(ended);
             return code == 0 ? BoundedOutcome::Done : BoundedOutcome::Failed;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             ::kill(child, SIGKILL);
             WaitFor(child, 0);
+            if (ended >= 0)
+                ::close(ended);
             return BoundedOutcome::TimedOut;
         }
-        std::this_thread::sleep_for(
-            std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                          std::chrono::milliseconds(1);
+        if (ended >= 0) {
+            pollfd childEnd{ended, POLLIN, 0};
+            ::poll(&childEnd, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+        } else {
+            // A kernel without process descriptors: look often at first, then less.
+            std::this_thread::sleep_for(std::min(pause, left));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
     }
 }
 
