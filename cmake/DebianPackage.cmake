@@ -29,6 +29,7 @@ set(PAGECAST_LIBRARY_PACKAGES
   "libc6 (>= 2.34)"
   "libgcc-s1 (>= 3.0)"
   "libgs10 (>= 10.0)"
+  "libqpdf29 (>= 11.3)"
   "libstdc++6 (>= 11)"
   "libwxbase3.2-1 (>= 3.2.2+dfsg)"
   "libwxgtk3.2-1 (>= 3.2.1+dfsg-2)"

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "platform/ghostscript/PdfPageCount.h"
+
+#include "platform/ghostscript/GhostscriptStdio.h"
+#include "platform/kernel/BoundedRun.h"
+#include "platform/kernel/Trace.h"
+
+#include <climits>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <qpdf/qpdf-c.h>
+#include <unistd.h>
+
+namespace platform::ghostscript {
+namespace {
+
+// Enough for the cross-reference data and the objects the count reads, of any real document.
+constexpr std::size_t kCountMemory = std::size_t{256} << 20;
+
+struct QpdfCalls {
+    decltype(&qpdf_init) init;
+    decltype(&qpdf_cleanup) cleanup;
+    decltype(&qpdf_silence_errors) silenceErrors;
+    decltype(&qpdf_set_suppress_warnings) suppressWarnings;
+    decltype(&qpdf_read) read;
+    decltype(&qpdf_get_root) root;
+    decltype(&qpdf_oh_has_key) hasKey;
+    decltype(&qpdf_oh_get_key) key;
+    decltype(&qpdf_oh_is_integer) isInteger;
+    decltype(&qpdf_oh_get_int_value) intValue;
+};
+
+template <typename Function> bool Find(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// Loaded in the child that counts: the program itself never maps qpdf.
+bool Load(QpdfCalls& calls) {
+    void* library = ::dlopen(PAGECAST_QPDF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        platform::Trace("qpdf cannot be loaded: %s", ::dlerror());
+        return false;
+    }
+    return Find(library, "qpdf_init", calls.init) && Find(library, "qpdf_cleanup", calls.cleanup) &&
+           Find(library, "qpdf_silence_errors", calls.silenceErrors) &&
+           Find(library, "qpdf_set_suppress_warnings", calls.suppressWarnings) &&
+           Find(library, "qpdf_read", calls.read) && Find(library, "qpdf_get_root", calls.root) &&
+           Find(library, "qpdf_oh_has_key", calls.hasKey) &&
+           Find(library, "qpdf_oh_get_key", calls.key) &&
+           Find(library, "qpdf_oh_is_integer", calls.isInteger) &&
+           Find(library, "qpdf_oh_get_int_value", calls.intValue);
+}
+
+// The count of the page tree's root, as Ghostscript reads it first; 0 where there is none.
+int PageTreeCount(const QpdfCalls& qpdf, const char* path) {
+    qpdf_data data = qpdf.init();
+    qpdf.silenceErrors(data);
+    qpdf.suppressWarnings(data, QPDF_TRUE);
+    int count = 0;
+    // Warnings are repairs qpdf made, as Ghostscript makes them; errors leave nothing to count.
+    if ((qpdf.read(data, path, "") & QPDF_ERRORS) == 0) {
+        const qpdf_oh root = qpdf.root(data);
+        const qpdf_oh total = qpdf.key(data, qpdf.key(data, root, "/Pages"), "/Count");
+        if (!qpdf.hasKey(data, root, "/Collection") && qpdf.isInteger(data, total)) {
+            const long long value = qpdf.intValue(data, total);
+            count = value > 0 && value <= INT_MAX ? static_cast<int>(value) : 0;
+        }
+    }
+    qpdf.cleanup(&data);
+    return count;
+}
+
+} // namespace
+
+std::optional<int> CountPdfPages(const std::string& path, std::chrono::milliseconds limit) {
+    int answer[2];
+    if (::pipe2(answer, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const platform::BoundedOutcome outcome = platform::RunBounded(
+        [&] {
+            QpdfCalls qpdf{};
+            const int count = Load(qpdf) ? PageTreeCount(qpdf, path.c_str()) : 0;
+            return count > 0 &&
+                   WriteAll(answer[1], reinterpret_cast<const char*>(&count), sizeof(count));
+        },
+        limit, kCountMemory);
+    ::close(answer[1]);
+    int count = 0;
+    if (outcome != platform::BoundedOutcome::Done ||
+        ::read(answer[0], &count, sizeof(count)) != sizeof(count))
+        count = 0;
+    ::close(answer[0]);
+    if (outcome == platform::BoundedOutcome::TimedOut)
+        platform::Trace("The pages were not counted within %lld ms",
+                        static_cast<long long>(limit.count()));
+    return count > 0 ? std::optional<int>(count) : std::nullopt;
+}
+
+} // namespace platform::ghostscript

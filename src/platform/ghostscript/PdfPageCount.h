@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The pages of a PDF as its page tree states them, read by qpdf in a few milliseconds, where
+// Ghostscript must first start, a tenth of a second, before it can count them. The document is a
+// stranger's: it is read in a child under a time and a memory limit.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace platform::ghostscript {
+
+// The page count the document at `path` states; none where it cannot be read within `limit`, or
+// where it is a portfolio, whose embedded files Ghostscript draws instead of its pages. Only a
+// guess: whoever draws the pages checks it against the count of its own.
+std::optional<int> CountPdfPages(const std::string& path, std::chrono::milliseconds limit);
+
+} // namespace platform::ghostscript
