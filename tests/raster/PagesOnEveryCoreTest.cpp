@@ -31,25 +31,71 @@ protected:
     ScopedTempDir dir;
 };
 
-TEST_F(PagesOnEveryCoreTest, PicturesAreOneInstancesByteForByte) {
-    const fs::path pdf = dir.path() / "long.pdf";
-    WriteFile(pdf.string(), MakeTestPdf(25));
-    const ProgramRun one = Pagecast(pdf, dir.path() / "one", {{"PAGECAST_RENDER_INSTANCES", "1"}});
-    ASSERT_EQ(one.exitCode, 0) << one.standardError;
-    EXPECT_EQ(one.standardError.find("instances at once"), std::string::npos) << one.standardError;
-    const ProgramRun three =
-        Pagecast(pdf, dir.path() / "three", {{"PAGECAST_RENDER_INSTANCES", "3"}});
-    ASSERT_EQ(three.exitCode, 0) << three.standardError;
-    EXPECT_NE(three.standardError.find("the 25 pages in 3 instances at once"), std::string::npos)
-        << three.standardError;
-    ASSERT_EQ(FileNames(dir.path() / "one"), PictureNames(25));
-    ASSERT_EQ(FileNames(dir.path() / "three"), PictureNames(25));
-    for (const std::string& name : PictureNames(25)) {
-        EXPECT_TRUE(ReadFile((dir.path() / "one" / name).string()) ==
-                    ReadFile((dir.path() / "three" / name).string()))
-            << name << " differs";
+// What Ghostscript says of the document, without the program's own trace.
+std::string GhostscriptSays(const std::string& standardError) {
+    std::string said;
+    std::size_t at = 0;
+    while (at < standardError.size()) {
+        std::size_t end = standardError.find('\n', at);
+        end = end == std::string::npos ? standardError.size() : end + 1;
+        const std::string line = standardError.substr(at, end - at);
+        if (!line.starts_with("pagecast: "))
+            said += line;
+        at = end;
     }
-    EXPECT_TRUE(FilesUnder(tmp()).empty());
+    return said;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+// The pictures and Ghostscript's messages are one instance's, byte for byte, whether the shares
+// fit the pages Ghostscript counts or not.
+TEST_F(PagesOnEveryCoreTest, PicturesAndMessagesAreOneInstancesByteForByte) {
+    struct Case {
+        const char* what;
+        std::string pdf;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"a document", MakeTestPdf(25), "the 25 pages in 3 instances at once"},
+        // Every instance opens the document: the repair is said once, and at the end.
+        {"a repaired cross-reference table",
+         Replaced(MakeTestPdf(25), "startxref\n", "startxref\n9"),
+         "the 25 pages in 3 instances at once"},
+        // The shares are made of the count the page tree states; Ghostscript counts the pages.
+        {"a page tree that states more pages", Replaced(MakeTestPdf(25), "/Count 25", "/Count 40"),
+         "counts other pages than the document states"},
+        {"a page tree that states fewer pages", Replaced(MakeTestPdf(25), "/Count 25", "/Count 20"),
+         "counts other pages than the document states"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path pdf = dir.path() / "long.pdf";
+        WriteFile(pdf.string(), c.pdf);
+        fs::remove_all(dir.path() / "one");
+        fs::remove_all(dir.path() / "three");
+        const ProgramRun one =
+            Pagecast(pdf, dir.path() / "one", {{"PAGECAST_RENDER_INSTANCES", "1"}});
+        ASSERT_EQ(one.exitCode, 0) << one.standardError;
+        EXPECT_EQ(one.standardError.find("instances at once"), std::string::npos)
+            << one.standardError;
+        const ProgramRun three =
+            Pagecast(pdf, dir.path() / "three", {{"PAGECAST_RENDER_INSTANCES", "3"}});
+        ASSERT_EQ(three.exitCode, 0) << three.standardError;
+        EXPECT_NE(three.standardError.find(c.trace), std::string::npos) << three.standardError;
+        EXPECT_EQ(GhostscriptSays(three.standardError), GhostscriptSays(one.standardError));
+        ASSERT_EQ(FileNames(dir.path() / "one"), PictureNames(25));
+        ASSERT_EQ(FileNames(dir.path() / "three"), PictureNames(25));
+        for (const std::string& name : PictureNames(25)) {
+            EXPECT_TRUE(ReadFile((dir.path() / "one" / name).string()) ==
+                        ReadFile((dir.path() / "three" / name).string()))
+                << name << " differs";
+        }
+        EXPECT_TRUE(FilesUnder(tmp()).empty());
+    }
 }
 
 // A fault or a limit met in any instance fails the whole with 2; the other instances are

@@ -12,7 +12,7 @@ namespace {
 
 constexpr unsigned kMostInstances = 8;
 // Work counted in Letter pages at 150 DPI: the pixels of a page grow with the square of the DPI.
-constexpr double kWorkPerShare = 32;
+constexpr double kWorkPerShare = 16;
 constexpr int kPagesPerShare = 2;
 
 } // namespace

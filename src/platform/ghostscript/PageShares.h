@@ -12,10 +12,9 @@ struct PageShare {
     int last = 1;
 };
 
-// The cores this process may run on that nothing else keeps busy as rendering starts, at most 8:
-// past that one conversion's instances would take the memory of many (some 30 MB each, more for
-// large pages) for little. Copies cost processor time of their own (a fork, the document opened
-// again, its memory copied as it is written), which only pays on cores that would idle.
+// The cores this process may run on, at most 8: each instance holds some 30 MB (more for large
+// pages) and starts Ghostscript again (a tenth of a second of processor time), so past eight one
+// conversion would take the memory of many for a share of the time that its start-up outweighs.
 unsigned DefaultRenderInstances();
 
 // PAGECAST_RENDER_INSTANCES: the most instances one rendering uses, busy cores or not; 1 renders
@@ -23,10 +22,9 @@ unsigned DefaultRenderInstances();
 unsigned RenderInstances();
 
 // Contiguous shares of `pages` pages at `dpi`, as even as can be, over at most `instances`.
-// One share where splitting does not pay: each copy after the first costs a fork, opening the
-// document again and its memory copied as it is written, some 0.1 to 0.15 s of processor time,
-// so each share must hold more work than that: 32 Letter pages at 150 DPI (a 36-page document
-// at 150 DPI was drawn no faster in two), eight at 300; and at least two pages.
+// One share where splitting does not pay: each instance after the first starts Ghostscript again,
+// some 0.1 s of processor time on a core of its own, so each share must hold more work than
+// that: 16 Letter pages at 150 DPI, four at 300; and at least two pages.
 std::vector<PageShare> SharePages(int pages, int dpi, unsigned instances);
 
 // Whether a document of `bytes` could hold pages enough at `dpi` to be shared out at all: a page

@@ -3,8 +3,10 @@
 
 #include "platform/ghostscript/PageShares.h"
 #include "platform/ghostscript/PageSizeCheck.h"
+#include "platform/ghostscript/PdfPageCount.h"
 #include "platform/kernel/Trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,6 +27,11 @@ namespace {
 constexpr std::string_view kOutputFile = "-sOutputFile=";
 constexpr std::string_view kSharePrefix = ".share-";
 constexpr std::string_view kPageCountLine = "PagecastPageCount ";
+// A document whose pages are not counted by then is drawn by one instance.
+constexpr std::chrono::seconds kCountLimit{10};
+// A copy's answer where Ghostscript counts other pages than the shares were made of: no
+// Ghostscript code, and nothing drawn.
+constexpr int kSharesDoNotFit = 1'000'000;
 
 void Say(const GhostscriptStdio& stdio, const std::string& text) {
     if (stdio.output != nullptr)
@@ -71,9 +78,8 @@ int PassError(void* handle, const char* text, int length) {
     return stdio.error != nullptr ? stdio.error(stdio.handle, text, length) : length;
 }
 
-int PassInput(void* handle, char* buffer, int length) {
-    const GhostscriptStdio& stdio = static_cast<CountReader*>(handle)->stdio;
-    return stdio.input != nullptr ? stdio.input(stdio.handle, buffer, length) : 0;
+int NoInput(void*, char*, int) {
+    return 0;
 }
 
 // A copy's callbacks write straight into its pipes.
@@ -94,70 +100,126 @@ int CopyError(void* handle, const char* text, int length) {
                : -1;
 }
 
-int NoInput(void*, char*, int) {
-    return 0;
-}
-
 std::string Format(const std::string& pattern, int number) {
     char name[4096];
     std::snprintf(name, sizeof(name), pattern.c_str(), number);
     return name;
 }
 
-// The document as Ghostscript holds it open: a file description that copies made by fork would
-// share, and with it the position every read starts from. Each copy reads through a description
-// of its own, at the position the file had when the copies were made.
-class OpenDocument {
-public:
-    explicit OpenDocument(const std::string& path) : m_path(path) {
-        struct stat document {};
-        if (::stat(path.c_str(), &document) != 0)
-            return;
-        for (int fd = 3; fd < 1024; ++fd) {
-            struct stat open {};
-            const int flags = ::fcntl(fd, F_GETFL);
-            // Ghostscript's own description, not the one the document is held by.
-            if (::fstat(fd, &open) == 0 && open.st_dev == document.st_dev &&
-                open.st_ino == document.st_ino && flags >= 0 && !IsHeldBy(fd))
-                m_fd = fd;
-        }
-        if (m_fd >= 0)
-            m_offset = ::lseek(m_fd, 0, SEEK_CUR);
+// What a copy draws, told once the pages are counted.
+struct Order {
+    int first = 0; // 0: every page, as running the document would
+    int last = 0;
+    int pages = 0; // the count the shares were made of
+};
+
+// Ghostscript started on `options` without the document, which is then opened through
+// PostScript and left open, its page count read into `reader`; Ghostscript's code.
+int StartAndCount(void* instance, const InstanceCalls& calls, std::vector<std::string> options,
+                  const std::string& document, CountReader& reader) {
+    std::vector<char*> argv;
+    for (std::string& option : options)
+        argv.push_back(option.data());
+    calls.setStdio(instance, &NoInput, &ReadCountOutput, &PassError, &reader);
+    int code = calls.initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
+    if (code == 0) {
+        int exitCode = 0;
+        const std::string count = PostScriptString(document) +
+                                  " (r) file runpdfbegin process_trailer_attrs (" +
+                                  std::string(kPageCountLine) +
+                                  ") print pdfpagecount =only "
+                                  "PDFInfo type /dicttype eq { PDFInfo /Collection known } "
+                                  "{ false } ifelse { ( 1) } { ( 0) } ifelse = flush";
+        code = calls.runString(instance, count.c_str(), 0, &exitCode);
     }
+    calls.setStdio(instance, reader.stdio.input, reader.stdio.output, reader.stdio.error,
+                   reader.stdio.handle);
+    return code;
+}
 
-    bool Found() const { return m_fd >= 0 && m_offset >= 0; }
+std::string Processing(int pages) {
+    return "Processing pages 1 through " + std::to_string(pages) + ".\n";
+}
 
-    // In a copy: the same descriptor number now names a description of the copy's own.
-    bool Reopen() const {
-        const int fresh = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fresh < 0)
-            return false;
-        const bool moved =
-            ::lseek(fresh, m_offset, SEEK_SET) == m_offset && ::dup2(fresh, m_fd) == m_fd;
-        ::close(fresh);
-        return moved;
+// Every page of the document the instance has open, as running the document would draw them:
+// the same report, the same pages. A document it could not read, or a portfolio, is run as
+// given, and fails or draws as it would have.
+int DrawEveryPage(void* instance, const InstanceCalls& calls, const std::string& document,
+                  const CountReader& reader, int code) {
+    int exitCode = 0;
+    if (code != 0 || reader.pages < 1 || reader.collection != 0) {
+        if (code == 0)
+            code = calls.runString(instance, "runpdfend", 0, &exitCode);
+        if (code == 0)
+            code = calls.runFile(instance, document.c_str(), 0, &exitCode);
+        return code;
     }
+    Say(reader.stdio, Processing(reader.pages));
+    const std::string all = "1 " + std::to_string(reader.pages) + " dopdfpages runpdfend";
+    return calls.runString(instance, all.c_str(), 0, &exitCode);
+}
 
-private:
-    bool IsHeldBy(int fd) const { return m_path == "/proc/self/fd/" + std::to_string(fd); }
+// One share of the pages, where Ghostscript counts the pages the shares were made of.
+int DrawShare(void* instance, const InstanceCalls& calls, const CountReader& reader, int code,
+              const Order& order) {
+    if (code != 0 || reader.pages != order.pages || reader.collection != 0)
+        return kSharesDoNotFit;
+    if (order.first == 1)
+        Say(reader.stdio, Processing(reader.pages));
+    // The last share ends the document, and with it says what Ghostscript had to repair.
+    const std::string program = std::to_string(order.first) + " " + std::to_string(order.last) +
+                                " dopdfpages" + (order.last == order.pages ? " runpdfend" : "");
+    int exitCode = 0;
+    return calls.runString(instance, program.c_str(), 0, &exitCode);
+}
 
-    std::string m_path;
-    int m_fd = -1;
-    off_t m_offset = -1;
+// A copy of the process, its instance not yet started: it starts Ghostscript and opens the
+// document while the pages are counted, then draws what it is told.
+[[noreturn]] void RunCopy(void* instance, const InstanceCalls& calls,
+                          const std::vector<std::string>& options, const std::string& document,
+                          pid_t parent, CopyEnds ends, int orders, int result) {
+    // Ends with the process that shares the pages out, however that ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    CountReader reader{{&NoInput, &CopyOutput, &CopyError, &ends}, {}, 0, 0};
+    int code = StartAndCount(instance, calls, options, document, reader);
+    Order order;
+    if (::read(orders, &order, sizeof(order)) != sizeof(order))
+        ::_exit(127);
+    code = order.first == 0 ? DrawEveryPage(instance, calls, document, reader, code)
+                            : DrawShare(instance, calls, reader, code, order);
+    // Closes the device, so that the last picture is whole before the copy ends.
+    const int exited = calls.exit(instance);
+    if (code == 0 || code == gs_error_Quit)
+        code = exited;
+    WriteAll(result, reinterpret_cast<const char*>(&code), sizeof(code));
+    ::_exit(0);
+}
+
+// A line a copy wrote, on its standard output or error.
+struct Said {
+    bool isOutput = true;
+    std::string line;
 };
 
 // One copy of the instance and the pages it draws.
 struct Copy {
-    PageShare pages;
+    PageShare pages{1, 1};
     pid_t pid = -1;
     int output = -1;
     int error = -1;
     int result = -1;
+    int orders = -1;
     std::string outputLine;
     std::string errorLine;
-    std::vector<std::string> held; // page order: said once the copies before it are done
-    int finished = 0;              // pictures finished and counted so far
-    int moved = 0;                 // pictures moved to their names so far
+    bool begun = false;        // its first page announced
+    std::vector<Said> opening; // what it said before: the document's opening, which every copy
+                               // reads, said once
+    bool openingSaid = false;
+    std::vector<Said> held; // page order: said once the copies before it are done
+    int finished = 0;       // pictures finished and counted so far
+    int moved = 0;          // pictures moved to their names so far
     bool done = false;
     int code = gs_error_Fatal;
     std::chrono::steady_clock::time_point pageStart;
@@ -167,101 +229,78 @@ class SharedRendering {
 public:
     // `folder` as the output file pattern has it, with "%" doubled.
     SharedRendering(std::string folder, std::string filePattern, const GhostscriptStdio& stdio,
-                    const RenderLimits& limits, int drawnBefore)
+                    const RenderLimits& limits)
         : m_folder(std::move(folder)), m_filePattern(std::move(filePattern)), m_stdio(stdio),
-          m_limits(limits), m_drawnBefore(drawnBefore) {
-        // The pictures drawn before count against the run's bytes too.
-        for (int page = 1; page <= drawnBefore; ++page) {
-            struct stat status {};
-            if (::stat(PictureName(page).c_str(), &status) == 0)
-                m_bytes += static_cast<unsigned long long>(status.st_size);
-        }
-    }
+          m_limits(limits) {}
     SharedRendering(const SharedRendering&) = delete;
     SharedRendering& operator=(const SharedRendering&) = delete;
-    ~SharedRendering() {
-        for (Copy& copy : m_copies) {
-            if (copy.pid > 0 && !copy.done)
-                ::kill(copy.pid, SIGKILL);
-        }
-        for (Copy& copy : m_copies) {
-            if (copy.pid > 0 && !copy.done)
-                ::waitpid(copy.pid, nullptr, 0);
-            for (int fd : {copy.output, copy.error, copy.result}) {
-                if (fd >= 0)
-                    ::close(fd);
-            }
-        }
-        // What a stopped copy left under its own names.
-        for (std::size_t index = 0; index < m_copies.size(); ++index) {
-            for (int local = 1;; ++local) {
-                if (::unlink(ShareName(index, local).c_str()) != 0 && errno == ENOENT &&
-                    local > m_copies[index].finished + 1)
-                    break;
-            }
-        }
-    }
+    ~SharedRendering() { Stop(); }
 
-    // Forks a copy that draws `pages`, running `program` in it; false when it cannot.
-    bool Start(void* instance, const InstanceCalls& calls, const PageShare& pages,
-               const OpenDocument& document) {
+    // Forks a copy of the process whose `instance`, not yet started, starts on `options` and
+    // opens `document`; false when it cannot.
+    bool Start(void* instance, const InstanceCalls& calls, std::vector<std::string> options,
+               const std::string& document) {
         const std::size_t index = m_copies.size();
+        for (std::string& option : options) {
+            if (option.starts_with(kOutputFile))
+                option = std::string(kOutputFile) + SharePattern(index);
+        }
         int output[2];
         int error[2];
         int result[2];
+        int orders[2];
         if (::pipe2(output, O_CLOEXEC) != 0)
             return false;
-        if (::pipe2(error, O_CLOEXEC) != 0 || ::pipe2(result, O_CLOEXEC) != 0) {
-            ::close(output[0]);
+        Copy copy;
+        copy.output = output[0];
+        copy.pageStart = std::chrono::steady_clock::now();
+        m_copies.push_back(std::move(copy));
+        Copy& started = m_copies.back();
+        if (::pipe2(error, O_CLOEXEC) != 0) {
             ::close(output[1]);
             return false;
         }
-        // The document is open already, its fonts of the first page loaded: the copy goes on
-        // in that state, through a description of the file of its own.
-        const std::string program = "<< /OutputFile " + PostScriptString(SharePattern(index)) +
-                                    " >> setpagedevice " + std::to_string(pages.first) + " " +
-                                    std::to_string(pages.last) + " dopdfpages";
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Ends with the process that shares the pages out, however that ends.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(127);
-            if (!document.Reopen())
-                ::_exit(127);
-            CopyEnds ends{output[1], error[1]};
-            calls.setStdio(instance, &NoInput, &CopyOutput, &CopyError, &ends);
-            int exitCode = 0;
-            int code = calls.runString(instance, program.c_str(), 0, &exitCode);
-            // Closes the device, so that the last picture is whole before the copy ends.
-            const int exited = calls.exit(instance);
-            if (code == 0 || code == gs_error_Quit)
-                code = exited;
-            WriteAll(result[1], reinterpret_cast<const char*>(&code), sizeof(code));
-            ::_exit(0);
-        }
-        ::close(output[1]);
-        ::close(error[1]);
-        ::close(result[1]);
-        Copy copy;
-        copy.pages = pages;
-        copy.pid = pid;
-        copy.output = output[0];
-        copy.error = error[0];
-        copy.result = result[0];
-        copy.pageStart = std::chrono::steady_clock::now();
-        if (pid < 0) {
-            ::close(output[0]);
-            ::close(error[0]);
-            ::close(result[0]);
+        started.error = error[0];
+        if (::pipe2(result, O_CLOEXEC) != 0) {
+            ::close(output[1]);
+            ::close(error[1]);
             return false;
         }
-        m_copies.push_back(std::move(copy));
-        return true;
+        started.result = result[0];
+        if (::pipe2(orders, O_CLOEXEC) != 0) {
+            ::close(output[1]);
+            ::close(error[1]);
+            ::close(result[1]);
+            return false;
+        }
+        started.orders = orders[1];
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            RunCopy(instance, calls, options, document, parent, CopyEnds{output[1], error[1]},
+                    orders[0], result[1]);
+        for (const int fd : {output[1], error[1], result[1], orders[0]})
+            ::close(fd);
+        started.pid = pid;
+        if (pid < 0)
+            started.done = true;
+        return pid > 0;
     }
 
-    // Relays the copies' messages in page order until every copy is done; Ghostscript's code.
+    // Tells copy `index` what to draw; false when it cannot be told.
+    bool Tell(std::size_t index, const Order& order) {
+        Copy& copy = m_copies[index];
+        if (order.first > 0)
+            copy.pages = {order.first, order.last};
+        const bool told =
+            WriteAll(copy.orders, reinterpret_cast<const char*>(&order), sizeof(order));
+        ::close(copy.orders);
+        copy.orders = -1;
+        return told;
+    }
+
+    // Relays the copies' messages in page order until every copy is done; Ghostscript's code,
+    // or kSharesDoNotFit.
     int Supervise() {
         while (m_current < m_copies.size()) {
             std::vector<pollfd> fds;
@@ -305,12 +344,8 @@ public:
                 }
             }
             while (m_current < m_copies.size() && m_copies[m_current].done) {
-                if (++m_current < m_copies.size()) {
-                    Place(m_current);
-                    for (const std::string& line : m_copies[m_current].held)
-                        Say(m_stdio, line);
-                    m_copies[m_current].held.clear();
-                }
+                if (++m_current < m_copies.size())
+                    Turn(m_current);
             }
         }
         for (const Copy& copy : m_copies) {
@@ -320,15 +355,41 @@ public:
         return 0;
     }
 
+    // Ends every copy still running and removes what the copies left under their own names.
+    void Stop() {
+        for (Copy& copy : m_copies) {
+            if (copy.pid > 0 && !copy.done)
+                ::kill(copy.pid, SIGKILL);
+        }
+        for (Copy& copy : m_copies) {
+            if (copy.pid > 0 && !copy.done) {
+                while (::waitpid(copy.pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                copy.done = true;
+            }
+            for (int* fd : {&copy.output, &copy.error, &copy.result, &copy.orders}) {
+                if (*fd >= 0)
+                    ::close(*fd);
+                *fd = -1;
+            }
+        }
+        for (std::size_t index = 0; index < m_copies.size(); ++index) {
+            for (int local = 1;; ++local) {
+                if (::unlink(ShareName(index, local).c_str()) != 0 && errno == ENOENT &&
+                    local > m_copies[index].finished + 1)
+                    break;
+            }
+        }
+    }
+
 private:
     std::string SharePattern(std::size_t index) const {
         return m_folder + "/" + std::string(kSharePrefix) + std::to_string(index) + "-" +
                m_filePattern;
     }
     // A name Ghostscript formats from a pattern, with "%%" read as one "%".
-    // The device numbers its files on from the pictures drawn before the copies were made.
     std::string ShareName(std::size_t index, int local) const {
-        return Format(SharePattern(index), local + m_drawnBefore);
+        return Format(SharePattern(index), local);
     }
     std::string PictureName(int page) const { return Format(m_folder + "/" + m_filePattern, page); }
 
@@ -365,6 +426,43 @@ private:
         }
     }
 
+    void Emit(const Said& said) {
+        if (said.isOutput)
+            Say(m_stdio, said.line);
+        else if (m_stdio.error != nullptr)
+            m_stdio.error(m_stdio.handle, said.line.data(), static_cast<int>(said.line.size()));
+    }
+
+    // What the copy said before its first page. Every copy opens the document, and what the
+    // opening brings up (a repaired cross-reference table, say) the first copy has said already.
+    void SayOpening(std::size_t index) {
+        Copy& copy = m_copies[index];
+        if (copy.openingSaid)
+            return;
+        copy.openingSaid = true;
+        std::vector<Said> before = index > 0 ? m_copies.front().opening : std::vector<Said>{};
+        for (const Said& said : copy.opening) {
+            const auto same = std::find_if(before.begin(), before.end(), [&](const Said& earlier) {
+                return earlier.isOutput == said.isOutput && earlier.line == said.line;
+            });
+            if (same != before.end())
+                before.erase(same);
+            else
+                Emit(said);
+        }
+    }
+
+    // The copy's pages are said from now on: what it held back goes out.
+    void Turn(std::size_t index) {
+        Copy& copy = m_copies[index];
+        Place(index);
+        if (copy.begun || copy.done)
+            SayOpening(index);
+        for (const Said& said : copy.held)
+            Emit(said);
+        copy.held.clear();
+    }
+
     bool Read(std::size_t index, bool isOutput) {
         Copy& copy = m_copies[index];
         int& fd = isOutput ? copy.output : copy.error;
@@ -390,24 +488,24 @@ private:
 
     bool Line(std::size_t index, bool isOutput, const std::string& line) {
         Copy& copy = m_copies[index];
-        if (!isOutput) {
-            // Complaints go on at once, line by line, whichever copy made them.
-            if (m_stdio.error != nullptr)
-                m_stdio.error(m_stdio.handle, line.data(), static_cast<int>(line.size()));
-            return true;
-        }
         int page = 0;
         char rest = '\0';
-        if (std::sscanf(line.c_str(), "Page %d%c", &page, &rest) == 2 && rest == '\n') {
+        if (isOutput && std::sscanf(line.c_str(), "Page %d%c", &page, &rest) == 2 && rest == '\n') {
             copy.pageStart = std::chrono::steady_clock::now();
             if (!CountThrough(index, page - copy.pages.first))
                 return false;
+            copy.begun = true;
+        }
+        if (!copy.begun) {
+            copy.opening.push_back({isOutput, line});
+            return true;
         }
         if (index == m_current) {
+            SayOpening(index);
             Place(index);
-            Say(m_stdio, line);
+            Emit({isOutput, line});
         } else
-            copy.held.push_back(line);
+            copy.held.push_back({isOutput, line});
         return true;
     }
 
@@ -422,6 +520,10 @@ private:
         }
         copy.done = true;
         copy.code = code;
+        if (code == kSharesDoNotFit) {
+            m_code = code;
+            return false;
+        }
         if (WIFSIGNALED(status))
             platform::Trace("Ghostscript ended by signal %d", WTERMSIG(status));
         int last = copy.finished;
@@ -429,8 +531,10 @@ private:
             ++last;
         if (!CountThrough(index, last))
             return false;
-        if (index == m_current)
+        if (index == m_current) {
+            SayOpening(index);
             Place(index);
+        }
         return true;
     }
 
@@ -440,7 +544,6 @@ private:
     const RenderLimits& m_limits;
     std::vector<Copy> m_copies;
     std::size_t m_current = 0;
-    int m_drawnBefore;
     unsigned long long m_bytes = 0;
     int m_code = gs_error_Fatal;
 };
@@ -470,19 +573,22 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
                            slash != std::string::npos && !outputFolder.empty() && instances > 1 &&
                            ::stat(arguments.back().c_str(), &file) == 0 &&
                            MayBeWorthSharing(file.st_size, dpi);
-    std::vector<std::string> checked = WithPageSizeCheck(arguments, limits.pagePixels);
-    if (!shareable) {
+    // As the description runs it: one instance, the document as given.
+    const auto runAsGiven = [&] {
+        std::vector<std::string> checked = WithPageSizeCheck(arguments, limits.pagePixels);
         std::vector<char*> argv;
         for (std::string& argument : checked)
             argv.push_back(argument.data());
         const int code = calls.initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
         calls.exit(instance);
         return code;
-    }
+    };
+    if (!shareable)
+        return runAsGiven();
 
-    // Ghostscript started once, without the document, which is read through PostScript: the
-    // options as given, but for the end of input, and leave to read the document and to write
-    // under other names in the folder of the pictures.
+    // Each instance starts without the document, which it reads through PostScript: the options
+    // as given, but for the end of input, and leave to read the document and to write under other
+    // names in the folder of the pictures.
     const std::string document = arguments.back();
     std::vector<std::string> options;
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
@@ -493,62 +599,38 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
     options.push_back("--permit-file-write=" + outputFolder + "/");
     if (limits.pagePixels > 0)
         options.insert(options.end(), {"-c", PageSizeCheckProgram(limits.pagePixels)});
-    std::vector<char*> argv;
-    for (std::string& option : options)
-        argv.push_back(option.data());
-    CountReader reader{stdio, {}, 0, 0};
-    calls.setStdio(instance, &PassInput, &ReadCountOutput, &PassError, &reader);
-    int code = calls.initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
-    int exitCode = 0;
-    if (code == 0) {
-        // Left open: the copies go on from here.
-        const std::string count = PostScriptString(document) +
-                                  " (r) file runpdfbegin process_trailer_attrs (" +
-                                  std::string(kPageCountLine) +
-                                  ") print pdfpagecount =only "
-                                  "PDFInfo type /dicttype eq { PDFInfo /Collection known } "
-                                  "{ false } ifelse { ( 1) } { ( 0) } ifelse = flush";
-        code = calls.runString(instance, count.c_str(), 0, &exitCode);
-    }
-    calls.setStdio(instance, stdio.input, stdio.output, stdio.error, stdio.handle);
-    std::vector<PageShare> shares = SharePages(reader.pages, dpi, instances);
-    const OpenDocument open(document);
-    if (code != 0 || reader.pages < 1 || reader.collection != 0) {
-        // As the document was given: one that cannot be read fails here as it would have.
-        if (code == 0)
-            code = calls.runString(instance, "runpdfend", 0, &exitCode);
-        if (code == 0)
-            code = calls.runFile(instance, document.c_str(), 0, &exitCode);
-        const int exited = calls.exit(instance);
-        return code == 0 || code == gs_error_Quit ? exited : code;
-    }
-    if (shares.size() < 2 || !open.Found()) {
-        // One instance draws every page from the document it has open, as running the document
-        // would: the same report, the same pages.
-        Say(stdio, "Processing pages 1 through " + std::to_string(reader.pages) + ".\n");
-        const std::string all = "1 " + std::to_string(reader.pages) + " dopdfpages runpdfend";
-        code = calls.runString(instance, all.c_str(), 0, &exitCode);
-        const int exited = calls.exit(instance);
-        return code == 0 || code == gs_error_Quit ? exited : code;
-    }
 
-    platform::Trace("Ghostscript draws the %d pages in %zu instances at once", reader.pages,
-                    shares.size());
-    Say(stdio, "Processing pages 1 through " + std::to_string(reader.pages) + ".\n");
-    // The first page before the copies are made, so that the fonts it loads are loaded once.
-    code = calls.runString(instance, "1 1 dopdfpages", 0, &exitCode);
-    if (code != 0 && code != gs_error_Quit) {
-        calls.exit(instance);
-        return code;
-    }
-    shares.front().first = 2;
-    SharedRendering rendering(pattern.substr(0, slash), pattern.substr(slash + 1), stdio, limits,
-                              1);
-    for (const PageShare& share : shares) {
-        if (!rendering.Start(instance, calls, share, open))
+    // A copy that ended early must fail the telling, not end this process.
+    ::signal(SIGPIPE, SIG_IGN);
+    int code = gs_error_Fatal;
+    {
+        SharedRendering rendering(pattern.substr(0, slash), pattern.substr(slash + 1), stdio,
+                                  limits);
+        // The first instance starts at once, and the pages are counted meanwhile on another
+        // core: a document that is not shared out waits for nothing.
+        if (!rendering.Start(instance, calls, options, document))
             return gs_error_Fatal;
+        const std::optional<int> pages = CountPdfPages(document, kCountLimit);
+        const std::vector<PageShare> shares =
+            pages ? SharePages(*pages, dpi, instances) : std::vector<PageShare>{};
+        bool told = true;
+        if (shares.size() < 2) {
+            told = rendering.Tell(0, Order{});
+        } else {
+            platform::Trace("Ghostscript draws the %d pages in %zu instances at once", *pages,
+                            shares.size());
+            for (std::size_t index = 0; told && index < shares.size(); ++index) {
+                told = (index == 0 || rendering.Start(instance, calls, options, document)) &&
+                       rendering.Tell(index, {shares[index].first, shares[index].last, *pages});
+            }
+        }
+        code = told ? rendering.Supervise() : gs_error_Fatal;
     }
-    return rendering.Supervise();
+    if (code != kSharesDoNotFit)
+        return code;
+    platform::Trace("Ghostscript counts other pages than the document states: one instance "
+                    "draws them");
+    return runAsGiven();
 }
 
 } // namespace platform::ghostscript

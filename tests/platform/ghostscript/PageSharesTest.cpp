@@ -26,10 +26,11 @@ TEST(PageSharesTest, SplitsOnlyWhereEachShareHasWorkEnough) {
     };
     const Case cases[] = {
         {1, 72, 8, "1-1 "},          // the small documents of every day: one instance
-        {15, 300, 8, "1-15 "},       // 60 pages' work at 150 DPI, not two shares' worth
-        {63, 150, 8, "1-63 "},       //
-        {64, 150, 8, "1-32 33-64 "}, // two shares of 32
-        {17, 300, 8, "1-9 10-17 "},  // the first share takes the page left over
+        {3, 150, 8, "1-3 "},         //
+        {31, 150, 8, "1-31 "},       // less than two shares' work at 150 DPI
+        {32, 150, 8, "1-16 17-32 "}, // two shares of 16
+        {7, 300, 8, "1-7 "},         // a page at 300 DPI is four at 150
+        {9, 300, 8, "1-5 6-9 "},     // the first share takes the page left over
         {64, 150, 1, "1-64 "},       // one instance asked for
         {5, 1024, 8, "1-3 4-5 "},    // at least two pages a share
         {500, 300, 8, "1-63 64-126 127-189 190-252 253-314 315-376 377-438 439-500 "},
@@ -42,11 +43,11 @@ TEST(PageSharesTest, SplitsOnlyWhereEachShareHasWorkEnough) {
 
 TEST(PageSharesTest, AFileTooSmallForThePagesWorthSharingIsNotCounted) {
     using platform::ghostscript::MayBeWorthSharing;
-    // Two shares at 72 DPI want 278 pages, some 5.6 KB at the least; at 300 DPI sixteen.
+    // Two shares at 72 DPI want 139 pages, some 2.8 KB at the least; at 300 DPI eight.
     EXPECT_FALSE(MayBeWorthSharing(1200, 72));
-    EXPECT_TRUE(MayBeWorthSharing(6000, 72));
-    EXPECT_FALSE(MayBeWorthSharing(300, 300));
-    EXPECT_TRUE(MayBeWorthSharing(400, 300));
+    EXPECT_TRUE(MayBeWorthSharing(3000, 72));
+    EXPECT_FALSE(MayBeWorthSharing(150, 300));
+    EXPECT_TRUE(MayBeWorthSharing(200, 300));
 }
 
 } // namespace
