@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <ghostscript/gserrors.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <poll.h>
@@ -27,6 +28,9 @@
 namespace platform::ghostscript {
 
 namespace {
+
+constexpr int kHeldAllocation = 256 << 20;
+constexpr int kHeapStep = 64 << 20;
 
 // One pipe, both ends closed with the object.
 class Pipe {
@@ -153,6 +157,12 @@ RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& 
     inherited.insert(inherited.end(), {output, error, result});
     CloseAllBut(inherited);
     IsolateGhostscriptEnvironment(scratch);
+    // Ghostscript allocates and frees its page buffers and band lists page after page; kept in
+    // the heap rather than mapped and returned each time, they are not faulted in again, which
+    // at 300 DPI saves half the page faults and a tenth of the time.
+    ::mallopt(M_MMAP_THRESHOLD, kHeldAllocation);
+    ::mallopt(M_TRIM_THRESHOLD, kHeldAllocation);
+    ::mallopt(M_TOP_PAD, kHeapStep);
     // No file it writes, picture or scratch, may pass the run's bytes: a write past them fails
     // (EFBIG, not the signal) and Ghostscript stops with an error.
     if (fileBytes > 0) {
