@@ -130,6 +130,8 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
         platform::ghostscript::ReachOfArguments(held.argc(), held.argv());
     const platform::ghostscript::RenderLimits limits =
         platform::ghostscript::RenderLimitsOfEnvironment();
+    // Read before the child is confined: the load of the machine is not the child's to see.
+    const unsigned instances = platform::ghostscript::RenderInstances();
     return platform::ghostscript::RunGhostscriptInChild(
         [&](const GhostscriptStdio& child, const std::string& scratch) {
             if (lockedDown) {
@@ -144,7 +146,7 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
             // child ends.
             return platform::ghostscript::RenderInShares(
                 instance, instanceCalls, {held.argv(), held.argv() + held.argc()},
-                reach.outputFolder, child, limits, platform::ghostscript::RenderInstances());
+                reach.outputFolder, child, limits, instances);
         },
         StdioOf(instance), limits, reach.outputFolder, held.descriptors());
 }

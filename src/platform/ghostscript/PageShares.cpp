@@ -17,12 +17,24 @@ constexpr int kPagesPerShare = 2;
 
 } // namespace
 
+unsigned InstancesForIdleCores(unsigned cores, unsigned runnable) {
+    const unsigned busy = runnable > 0 ? runnable - 1 : 0;
+    return std::clamp(cores > busy ? cores - busy : 1U, 1U, kMostInstances);
+}
+
 unsigned DefaultRenderInstances() {
     cpu_set_t cores;
     CPU_ZERO(&cores);
     const int available =
         ::sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 1;
-    return std::clamp(static_cast<unsigned>(available), 1U, kMostInstances);
+    // The fourth field: the tasks runnable at this moment, the caller among them, of all there are.
+    unsigned runnable = 1;
+    if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(load, "%*s %*s %*s %u/", &runnable) != 1)
+            runnable = 1;
+        std::fclose(load);
+    }
+    return InstancesForIdleCores(static_cast<unsigned>(std::max(available, 1)), runnable);
 }
 
 unsigned RenderInstances() {

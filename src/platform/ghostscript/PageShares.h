@@ -12,10 +12,15 @@ struct PageShare {
     int last = 1;
 };
 
-// The cores this process may run on, at most 8: each instance holds some 30 MB (more for large
-// pages) and starts Ghostscript again (a tenth of a second of processor time), so past eight one
-// conversion would take the memory of many for a share of the time that its start-up outweighs.
+// The cores this process may run on that nothing else keeps busy as rendering starts (the tasks
+// runnable at that moment, from /proc/loadavg), at least 1 and at most 8: an instance on a busy
+// core only takes time from what runs there, several conversions at once (one per core) each
+// render with one; and each instance holds some 30 MB (more for large pages) and starts
+// Ghostscript again (a tenth of a second of processor time), so past eight one conversion would
+// take the memory of many for a share of the time that its start-up outweighs.
 unsigned DefaultRenderInstances();
+// The same from the `cores` this process may run on and the tasks `runnable`, itself among them.
+unsigned InstancesForIdleCores(unsigned cores, unsigned runnable);
 
 // PAGECAST_RENDER_INSTANCES: the most instances one rendering uses, busy cores or not; 1 renders
 // as one instance always did. Unset, 0 or unreadable: DefaultRenderInstances().

@@ -50,4 +50,25 @@ TEST(PageSharesTest, AFileTooSmallForThePagesWorthSharingIsNotCounted) {
     EXPECT_TRUE(MayBeWorthSharing(200, 300));
 }
 
+TEST(PageSharesTest, InstancesTakeTheCoresNothingElseKeepsBusy) {
+    using platform::ghostscript::InstancesForIdleCores;
+    struct Case {
+        unsigned cores;
+        unsigned runnable; // the caller among them
+        unsigned instances;
+    };
+    const Case cases[] = {
+        {2, 1, 2},   // an idle machine
+        {2, 2, 1},   // another conversion on the other core
+        {2, 9, 1},   // a busy machine: one instance, never none
+        {64, 1, 8},  // a large server: eight at most
+        {64, 60, 5}, //
+        {1, 1, 1},   //
+        {4, 0, 4},   // a count that did not include the caller
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InstancesForIdleCores(c.cores, c.runnable), c.instances)
+            << c.cores << " cores, " << c.runnable << " runnable";
+}
+
 } // namespace
