@@ -4,6 +4,7 @@
 #include "platform/kernel/EnvironmentNumber.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sched.h>
 
@@ -44,14 +45,16 @@ unsigned RenderInstances() {
     return static_cast<unsigned>(std::min<unsigned long long>(*instances, 1024));
 }
 
+int FewestPagesWorthSharing(int dpi) {
+    const double scale = std::max(dpi, 1) / 150.0;
+    return static_cast<int>(
+        std::ceil(std::max<double>(2 * kPagesPerShare, 2 * kWorkPerShare / (scale * scale))));
+}
+
 bool MayBeWorthSharing(long long bytes, int dpi) {
     // The least a page takes: its object in a compressed object stream, with no content.
     constexpr long long kLeastBytesPerPage = 20;
-    if (dpi < 1)
-        return false;
-    const double scale = dpi / 150.0;
-    const double pages = std::max<double>(2 * kPagesPerShare, 2 * kWorkPerShare / (scale * scale));
-    return static_cast<double>(bytes) >= pages * kLeastBytesPerPage;
+    return dpi > 0 && bytes >= FewestPagesWorthSharing(dpi) * kLeastBytesPerPage;
 }
 
 std::vector<PageShare> SharePages(int pages, int dpi, unsigned instances) {

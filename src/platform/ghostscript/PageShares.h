@@ -32,6 +32,9 @@ unsigned RenderInstances();
 // that: 16 Letter pages at 150 DPI, four at 300; and at least two pages.
 std::vector<PageShare> SharePages(int pages, int dpi, unsigned instances);
 
+// The fewest pages a document must have at `dpi` for two shares to pay.
+int FewestPagesWorthSharing(int dpi);
+
 // Whether a document of `bytes` could hold pages enough at `dpi` to be shared out at all: a page
 // takes some tens of bytes of a PDF at the very least, so a file too small for the fewest pages
 // worth sharing is drawn as given, without reading its page count first.

@@ -5,6 +5,8 @@
 #include "platform/kernel/BoundedRun.h"
 #include "platform/kernel/Trace.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -95,6 +97,35 @@ std::optional<int> CountPdfPages(const std::string& path, std::chrono::milliseco
         platform::Trace("The pages were not counted within %lld ms",
                         static_cast<long long>(limit.count()));
     return count > 0 ? std::optional<int>(count) : std::nullopt;
+}
+
+std::optional<long long> StatedObjectCount(const std::string& path) {
+    // The last cross-reference section, and with it the trailer, ends the file; a cross-reference
+    // stream's dictionary comes just before its data, a few bytes an object.
+    constexpr off_t kTail = 8192;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const off_t from = std::max<off_t>(0, size - kTail);
+    std::string tail(static_cast<std::size_t>(std::max<off_t>(0, size - from)), '\0');
+    const ssize_t got = size > 0 ? ::pread(fd, tail.data(), tail.size(), from) : 0;
+    ::close(fd);
+    tail.resize(static_cast<std::size_t>(std::max<ssize_t>(0, got)));
+    const std::size_t key = tail.rfind("/Size");
+    if (key == std::string::npos)
+        return std::nullopt;
+    std::size_t at = key + 5;
+    while (at < tail.size() && std::isspace(static_cast<unsigned char>(tail[at])))
+        ++at;
+    long long objects = 0;
+    std::size_t digits = 0;
+    for (; at < tail.size() && std::isdigit(static_cast<unsigned char>(tail[at])) && digits < 12;
+         ++at, ++digits)
+        objects = objects * 10 + (tail[at] - '0');
+    if (digits == 0 || (at < tail.size() && std::isdigit(static_cast<unsigned char>(tail[at]))))
+        return std::nullopt;
+    return objects;
 }
 
 } // namespace platform::ghostscript

@@ -15,4 +15,9 @@ namespace platform::ghostscript {
 // guess: whoever draws the pages checks it against the count of its own.
 std::optional<int> CountPdfPages(const std::string& path, std::chrono::milliseconds limit);
 
+// The objects the document's last cross-reference section says it has (the trailer's /Size), read
+// from the file's last 8 KB without parsing it: a bound on its pages that costs one read. None
+// where the end of the file says nothing of it.
+std::optional<long long> StatedObjectCount(const std::string& path);
+
 } // namespace platform::ghostscript

@@ -569,10 +569,17 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
     }
     const std::size_t slash = pattern.rfind('/');
     struct stat file {};
+    // Every page is an object of its own: a document that states fewer objects than the fewest
+    // pages worth sharing is drawn as given, as a small one always was, without a page count.
+    const auto mayHoldPagesWorthSharing = [](const std::string& document, int resolution) {
+        const std::optional<long long> objects = StatedObjectCount(document);
+        return !objects || *objects > FewestPagesWorthSharing(resolution);
+    };
     const bool shareable = arguments.size() > 2 && arguments.back()[0] != '-' && dpi > 0 &&
                            slash != std::string::npos && !outputFolder.empty() && instances > 1 &&
                            ::stat(arguments.back().c_str(), &file) == 0 &&
-                           MayBeWorthSharing(file.st_size, dpi);
+                           MayBeWorthSharing(file.st_size, dpi) &&
+                           mayHoldPagesWorthSharing(arguments.back(), dpi);
     // As the description runs it: one instance, the document as given.
     const auto runAsGiven = [&] {
         std::vector<std::string> checked = WithPageSizeCheck(arguments, limits.pagePixels);

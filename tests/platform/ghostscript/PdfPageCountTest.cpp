@@ -53,4 +53,31 @@ TEST(PdfPageCountTest, ReadsWhatThePageTreeStatesAndNothingElse) {
               std::nullopt);
 }
 
+// A bound on the pages read from the file's end: only what the last trailer states, or nothing.
+TEST(PdfPageCountTest, StatedObjectCountIsTheLastTrailersSize) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<long long> objects;
+    };
+    const std::string document = MakeTestPdf(3); // 9 objects and the free one
+    const Case cases[] = {
+        {"a document", document, 10},
+        {"an update after it", document + "trailer\n<< /Size 14 /Prev 9 >>\n%%EOF\n", 14},
+        {"a size without a number", Replaced(document, "/Size 10", "/Size /Ten"), std::nullopt},
+        {"a size of more digits than any file holds",
+         Replaced(document, "/Size 10", "/Size 1234567890123"), std::nullopt},
+        {"no size at all", Replaced(document, "/Size 10", "/Sise 10"), std::nullopt},
+        {"a size further from the end than a cross-reference section",
+         document + std::string(10000, ' '), std::nullopt},
+        {"an empty file", "", std::nullopt},
+    };
+    ScopedTempDir dir;
+    const std::string path = (dir.path() / "document.pdf").string();
+    for (const Case& c : cases) {
+        WriteFile(path, c.bytes);
+        EXPECT_EQ(platform::ghostscript::StatedObjectCount(path), c.objects) << c.what;
+    }
+}
+
 } // namespace
