@@ -46,11 +46,6 @@ std::string GhostscriptSays(const std::string& standardError) {
     return said;
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-}
-
 // The pictures and Ghostscript's messages are one instance's, byte for byte, whether the shares
 // fit the pages Ghostscript counts or not.
 TEST_F(PagesOnEveryCoreTest, PicturesAndMessagesAreOneInstancesByteForByte) {

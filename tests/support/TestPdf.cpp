@@ -161,6 +161,11 @@ std::string MakeNoisePdf(int pages, double sidePoints, double tilePoints) {
     return pdf.Finish(1);
 }
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -23,5 +23,7 @@ std::string MakeNestedFormsPdf(int depth, int plainPagesBefore = 0);
 // noise repeated every `tilePoints`: a few kilobytes that JPEG cannot compress, at a resolution
 // where a tile pixel is a picture pixel (64 * 72 / DPI points) about three bytes a pixel.
 std::string MakeNoisePdf(int pages, double sidePoints, double tilePoints);
+// The text with its first `from` replaced by `to`: a document made into a variant of itself.
+std::string Replaced(std::string text, const std::string& from, const std::string& to);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

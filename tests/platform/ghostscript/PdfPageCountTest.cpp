@@ -14,11 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-}
-
 TEST(PdfPageCountTest, ReadsWhatThePageTreeStatesAndNothingElse) {
     struct Case {
         const char* what;
