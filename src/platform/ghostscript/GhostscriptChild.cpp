@@ -104,30 +104,6 @@ private:
     std::unique_ptr<platform::InUseMark> m_inUse;
 };
 
-// What the child's callbacks write to, and the caller's input callback.
-struct ChildEnds {
-    int output = -1;
-    int error = -1;
-    GhostscriptStdio caller;
-};
-
-int ChildInput(void* handle, char* buffer, int length) {
-    const GhostscriptStdio& caller = static_cast<ChildEnds*>(handle)->caller;
-    return caller.input != nullptr ? caller.input(caller.handle, buffer, length) : 0;
-}
-
-int ChildOutput(void* handle, const char* text, int length) {
-    return WriteAll(static_cast<ChildEnds*>(handle)->output, text, static_cast<std::size_t>(length))
-               ? length
-               : -1;
-}
-
-int ChildError(void* handle, const char* text, int length) {
-    return WriteAll(static_cast<ChildEnds*>(handle)->error, text, static_cast<std::size_t>(length))
-               ? length
-               : -1;
-}
-
 // Closes every descriptor of the process but the standard three and `keep`: the child holds
 // nothing of the program's (locks, LibreOffice's pipes, a display) while it renders.
 void CloseAllBut(std::vector<int> keep) {
@@ -170,8 +146,8 @@ RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& 
         const rlimit files{fileBytes, fileBytes};
         ::setrlimit(RLIMIT_FSIZE, &files);
     }
-    ChildEnds ends{output, error, stdio};
-    const GhostscriptStdio childStdio{&ChildInput, &ChildOutput, &ChildError, &ends};
+    PipeEnds ends{output, error, stdio};
+    const GhostscriptStdio childStdio = PipeStdio(ends);
     const int code = work(childStdio, scratch);
     WriteAll(result, reinterpret_cast<const char*>(&code), sizeof(code));
     ::_exit(0);

@@ -5,6 +5,26 @@
 #include <unistd.h>
 
 namespace platform::ghostscript {
+namespace {
+
+int PipeInput(void* handle, char* buffer, int length) {
+    const GhostscriptStdio& caller = static_cast<PipeEnds*>(handle)->caller;
+    return caller.input != nullptr ? caller.input(caller.handle, buffer, length) : 0;
+}
+
+int PipeOutput(void* handle, const char* text, int length) {
+    return WriteAll(static_cast<PipeEnds*>(handle)->output, text, static_cast<std::size_t>(length))
+               ? length
+               : -1;
+}
+
+int PipeError(void* handle, const char* text, int length) {
+    return WriteAll(static_cast<PipeEnds*>(handle)->error, text, static_cast<std::size_t>(length))
+               ? length
+               : -1;
+}
+
+} // namespace
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -17,6 +37,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+GhostscriptStdio PipeStdio(PipeEnds& ends) {
+    return {&PipeInput, &PipeOutput, &PipeError, &ends};
 }
 
 } // namespace platform::ghostscript

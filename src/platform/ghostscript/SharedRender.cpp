@@ -82,24 +82,6 @@ int NoInput(void*, char*, int) {
     return 0;
 }
 
-// A copy's callbacks write straight into its pipes.
-struct CopyEnds {
-    int output = -1;
-    int error = -1;
-};
-
-int CopyOutput(void* handle, const char* text, int length) {
-    return WriteAll(static_cast<CopyEnds*>(handle)->output, text, static_cast<std::size_t>(length))
-               ? length
-               : -1;
-}
-
-int CopyError(void* handle, const char* text, int length) {
-    return WriteAll(static_cast<CopyEnds*>(handle)->error, text, static_cast<std::size_t>(length))
-               ? length
-               : -1;
-}
-
 std::string Format(const std::string& pattern, int number) {
     char name[4096];
     std::snprintf(name, sizeof(name), pattern.c_str(), number);
@@ -177,12 +159,12 @@ int DrawShare(void* instance, const InstanceCalls& calls, const CountReader& rea
 // document while the pages are counted, then draws what it is told.
 [[noreturn]] void RunCopy(void* instance, const InstanceCalls& calls,
                           const std::vector<std::string>& options, const std::string& document,
-                          pid_t parent, CopyEnds ends, int orders, int result) {
+                          pid_t parent, PipeEnds ends, int orders, int result) {
     // Ends with the process that shares the pages out, however that ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(127);
-    CountReader reader{{&NoInput, &CopyOutput, &CopyError, &ends}, {}, 0, 0};
+    CountReader reader{PipeStdio(ends), {}, 0, 0};
     int code = StartAndCount(instance, calls, options, document, reader);
     Order order;
     if (::read(orders, &order, sizeof(order)) != sizeof(order))
@@ -277,7 +259,7 @@ public:
         const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0)
-            RunCopy(instance, calls, options, document, parent, CopyEnds{output[1], error[1]},
+            RunCopy(instance, calls, options, document, parent, PipeEnds{output[1], error[1], {}},
                     orders[0], result[1]);
         for (const int fd : {output[1], error[1], result[1], orders[0]})
             ::close(fd);
