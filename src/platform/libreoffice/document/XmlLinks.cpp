@@ -419,22 +419,23 @@ private:
         --rewrite.m_depth;
     }
 
+    // The parser hands text as a run of bytes; the writer wants it terminated.
+    static std::basic_string<xmlChar> Terminated(const xmlChar* text, int length) {
+        return {text, static_cast<std::size_t>(length)};
+    }
+
     static void Characters(void* context, const xmlChar* text, int length) {
         Rewrite& rewrite = Of(context);
         if (rewrite.Writes())
-            rewrite.Check(xmlTextWriterWriteString(
-                rewrite.m_writer, BAD_CAST std::string(reinterpret_cast<const char*>(text),
-                                                       static_cast<std::size_t>(length))
-                                      .c_str()));
+            rewrite.Check(
+                xmlTextWriterWriteString(rewrite.m_writer, Terminated(text, length).c_str()));
     }
 
     static void CData(void* context, const xmlChar* text, int length) {
         Rewrite& rewrite = Of(context);
         if (rewrite.Writes())
-            rewrite.Check(xmlTextWriterWriteCDATA(
-                rewrite.m_writer, BAD_CAST std::string(reinterpret_cast<const char*>(text),
-                                                       static_cast<std::size_t>(length))
-                                      .c_str()));
+            rewrite.Check(
+                xmlTextWriterWriteCDATA(rewrite.m_writer, Terminated(text, length).c_str()));
     }
 
     static void Comment(void* context, const xmlChar* text) {
