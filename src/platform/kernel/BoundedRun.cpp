@@ -17,21 +17,6 @@
 namespace platform {
 namespace {
 
-// A sanitized build's runtime cannot fork a process whose other threads may hold its allocator's
-// locks (the office module's UNO threads do): there the work runs in the calling process, without
-// the limits, which only the tests see.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Bytes this process has mapped: the child starts with all of it.
 std::size_t MappedBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -73,7 +58,7 @@ int WaitFor(pid_t child, int options) {
 
 BoundedOutcome RunBounded(const std::function<bool()>& work, std::chrono::milliseconds limit,
                           std::size_t memory) {
-    if (kSanitized) {
+    if (kBoundedWorkRunsInProcess) {
         try {
             return work() ? BoundedOutcome::Done : BoundedOutcome::Failed;
         } catch (...) {

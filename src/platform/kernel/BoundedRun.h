@@ -9,6 +9,21 @@
 
 namespace platform {
 
+// A sanitized build's runtime cannot fork a process whose other threads may hold its allocator's
+// locks (the office module's UNO threads do): there the work runs in the calling process, without
+// the limits, which only the tests see.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kBoundedWorkRunsInProcess = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kBoundedWorkRunsInProcess = true;
+#else
+constexpr bool kBoundedWorkRunsInProcess = false;
+#endif
+#else
+constexpr bool kBoundedWorkRunsInProcess = false;
+#endif
+
 enum class BoundedOutcome {
     Done,     // the work said it succeeded
     Failed,   // it said it failed, ran out of memory or crashed

@@ -14,18 +14,11 @@ using platform::RunBounded;
 
 constexpr std::size_t kMemory = 256u << 20;
 
-// A sanitized build runs the work in the calling process, without the limits.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(BoundedRunTest, AnswersWhatTheWorkSaysAndEndsWhatOutlastsItsTime) {
     EXPECT_EQ(RunBounded([] { return true; }, 60s, kMemory), BoundedOutcome::Done);
     EXPECT_EQ(RunBounded([] { return false; }, 60s, kMemory), BoundedOutcome::Failed);
     EXPECT_EQ(RunBounded([]() -> bool { throw 1; }, 60s, kMemory), BoundedOutcome::Failed);
-    if (kSanitized)
+    if (platform::kBoundedWorkRunsInProcess)
         GTEST_SKIP() << "a sanitized build runs the work without its limits";
     EXPECT_EQ(RunBounded(
                   [] {
@@ -39,7 +32,7 @@ TEST(BoundedRunTest, AnswersWhatTheWorkSaysAndEndsWhatOutlastsItsTime) {
 }
 
 TEST(BoundedRunTest, WorkThatWantsMoreMemoryThanItMayHaveFails) {
-    if (kSanitized)
+    if (platform::kBoundedWorkRunsInProcess)
         GTEST_SKIP() << "a sanitized build runs the work without its limits";
     EXPECT_EQ(RunBounded(
                   [] {

@@ -4,6 +4,7 @@
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 
+#include "platform/kernel/BoundedRun.h"
 #include "platform/libreoffice/document/PackageLinks.h"
 
 #include <cstdlib>
@@ -143,15 +144,8 @@ std::size_t MappedBytes() {
     return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// A sanitized build checks in the calling process, without the limits.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(PackageLinksTest, ALargePartIsRewrittenInBoundedMemory) {
-    if (kSanitized)
+    if (platform::kBoundedWorkRunsInProcess)
         GTEST_SKIP() << "a sanitized build checks in the calling process, without the limits";
     ScopedTempDir dir;
     const std::string document = (dir.path() / "custom.docx").string();
@@ -175,7 +169,7 @@ TEST(PackageLinksTest, ALargePartIsRewrittenInBoundedMemory) {
 }
 
 TEST(PackageLinksTest, ACheckThatOutlastsItsTimeIsEndedAndRefused) {
-    if (kSanitized)
+    if (platform::kBoundedWorkRunsInProcess)
         GTEST_SKIP() << "a sanitized build checks in the calling process, without the limits";
     // A parser compares each attribute of an element with the others.
     std::string xml = "<r";
