@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
 
     const Cost rules = MedianMicroseconds(
-        runs, [&] { platform::office::LibreOfficeConfinement confinement(profile); });
+        runs, [&] { platform::office::LibreOfficeConfinement confinement(profile, ""); });
     std::vector<Cost> exchanges;
     for (int i = 0; i < runs; ++i) {
         std::optional<platform::office::DocumentExchange> exchange;
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         }));
     }
     const Cost exchange = Median(exchanges);
-    platform::office::LibreOfficeConfinement confinement(profile);
+    platform::office::LibreOfficeConfinement confinement(profile, "");
     // Entering a namespace twice would need the rights that the first entry took away.
     const Cost officeStart = MedianInChildren(
         runs, [&] { confinement.Enter(); }, false);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
@@ -35,6 +37,21 @@ bool PrivateNetwork::Enter() const {
         !WriteFile("/proc/self/gid_map", m_gidMap))
         ::_exit(127);
     return true;
+}
+
+bool PrivateNetwork::Possible() {
+    static bool possible = false;
+    static std::once_flag tried;
+    std::call_once(tried, [] {
+        // A process with threads cannot enter a user namespace: a child of its own tries.
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 ? 0 : 1);
+        int status = 0;
+        possible = child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0;
+    });
+    return possible;
 }
 
 } // namespace platform

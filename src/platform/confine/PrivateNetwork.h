@@ -16,6 +16,9 @@ public:
     // runs between fork and exec. Ends the process if it was moved but could not keep its user.
     bool Enter() const;
 
+    // True when the kernel lets this user make such namespaces, tried once in a child.
+    static bool Possible();
+
 private:
     char m_uidMap[32] = {};
     char m_gidMap[32] = {};

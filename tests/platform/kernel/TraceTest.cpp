@@ -85,8 +85,11 @@ protected:
 
     ProgramRun Run(const FailureKind& kind, bool trace) {
         const fs::path module = dir.path() / "bin" / "pagecast-office.so";
-        if (kind.officeModule && !fs::exists(module))
+        if (kind.officeModule && !fs::exists(module)) {
             fs::copy_file(PAGECAST_OFFICE_MODULE, module);
+            fs::copy_file(PAGECAST_OFFICE_FILE_GUARD,
+                          module.parent_path() / "pagecast-office-files.so");
+        }
         if (!kind.officeModule)
             fs::remove(module);
         std::vector<std::string> command = {(dir.path() / "bin" / "pagecast").string(),

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Preloaded into LibreOffice where the kernel offers no Landlock: the C library's calls that
-// open a file by name, beneath every content provider and import filter of LibreOffice, open only
-// what LibreOffice's Landlock rules would let it open. Whatever a document names (a linked
-// picture, an included text, an OLE link, a URL of any scheme that ends in a file), the file is
-// refused here unless a conversion needs it. The rules come in the environment from the process
-// that starts LibreOffice (see LibreOfficeConfinement):
+// Preloaded into every LibreOffice of ours. It has LibreOffice make its pipes in the private
+// folder that OSL_SOCKET_PATH names, never in the shared /tmp (see ControlPipe.h): LibreOffice
+// takes that folder only where neither /tmp nor /var/tmp is writable, as `access` says here.
+//
+// Where the kernel offers no Landlock (PAGECAST_OFFICE_GUARD other than "pipes"), it also holds
+// LibreOffice to its files: the C library's calls that open a file by name, beneath every content
+// provider and import filter of LibreOffice, open only what LibreOffice's Landlock rules would let
+// it open. Whatever a document names (a linked picture, an included text, an OLE link, a URL of
+// any scheme that ends in a file), the file is refused here unless a conversion needs it; and no
+// program can be started, which would shed the guard (seccomp, from before LibreOffice's main).
+// The rules come in the environment from the process that starts LibreOffice (see
+// LibreOfficeConfinement):
 //   PAGECAST_OFFICE_READABLE  files and folders that may be read, one a line
 //   PAGECAST_OFFICE_WRITABLE  files and folders that may be read and written, one a line
 // Each call decides on what it opened, never on a name that may lead elsewhere a moment later
@@ -13,23 +19,36 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 struct Rules {
+    bool files = true; // false: only the pipes' folder is this guard's business
     std::vector<std::string> readable;
     std::vector<std::string> writable;
 };
+
+// Only "pipes" leaves the files alone: anything else, or nothing, holds them.
+bool GuardsFiles() {
+    const char* guard = std::getenv("PAGECAST_OFFICE_GUARD");
+    return guard == nullptr || std::strcmp(guard, "pipes") != 0;
+}
 
 Rules* g_rules = nullptr;
 pthread_once_t g_once = PTHREAD_ONCE_INIT;
@@ -55,7 +74,7 @@ std::vector<std::string> Lines(const char* text) {
 }
 
 void ReadRules() {
-    g_rules = new Rules{Lines(std::getenv("PAGECAST_OFFICE_READABLE")),
+    g_rules = new Rules{GuardsFiles(), Lines(std::getenv("PAGECAST_OFFICE_READABLE")),
                         Lines(std::getenv("PAGECAST_OFFICE_WRITABLE"))};
 }
 
@@ -172,6 +191,8 @@ int GuardedOpenAt(int folder, const char* path, int flags, mode_t mode) {
     if (path == nullptr || *path == '\0')
         return RealOpenAt(folder, path, flags, mode); // fails by itself
     pthread_once(&g_once, ReadRules);
+    if (!g_rules->files)
+        return RealOpenAt(folder, path, flags, mode);
     return Writes(flags) ? OpenForWriting(folder, path, flags, mode)
                          : OpenForReading(folder, path, flags);
 }
@@ -245,9 +266,88 @@ FILE* GuardedFileReopen(const char* name, const char* path, const char* mode, FI
     return reopened;
 }
 
+// The shared folders where LibreOffice would make its pipes.
+bool IsSharedPipeFolder(const char* path) {
+    if (path == nullptr)
+        return false;
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder == "/tmp" || folder == "/var/tmp";
+}
+
+// No program is started from here on: one would run without this guard.
+constexpr unsigned RefuseWith(int error) {
+    return SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA);
+}
+
+void RefusePrograms() {
+#if defined(__x86_64__)
+    constexpr unsigned kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr unsigned kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+    // The system calls of other architectures are not known here: the filter below refuses them
+    // all, and LibreOffice does not run.
+    constexpr unsigned kArchitecture = 0;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, RefuseWith(ENOSYS)),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execve, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_execveat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, RefuseWith(EACCES)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+    // Without the filter the guard does not hold: LibreOffice does not run.
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        static const char message[] =
+            "pagecast-office-files: programs cannot be refused (seccomp): LibreOffice does not "
+            "run\n";
+        [[maybe_unused]] const ssize_t written = ::write(2, message, sizeof message - 1);
+        ::_exit(127);
+    }
+}
+
+__attribute__((constructor)) void HoldFromTheStart() {
+    if (GuardsFiles())
+        RefusePrograms();
+}
+
+using Access = int (*)(const char*, int);
+using AccessAt = int (*)(int, const char*, int, int);
+
 } // namespace
 
 extern "C" {
+
+// Neither shared folder is writable to LibreOffice: it makes its pipes in OSL_SOCKET_PATH.
+__attribute__((visibility("default"))) int access(const char* path, int mode) {
+    static const auto next = Next<Access>("access");
+    if ((mode & W_OK) != 0 && IsSharedPipeFolder(path))
+        return Refused();
+    return next(path, mode);
+}
+__attribute__((visibility("default"))) int euidaccess(const char* path, int mode) {
+    static const auto next = Next<Access>("euidaccess");
+    if ((mode & W_OK) != 0 && IsSharedPipeFolder(path))
+        return Refused();
+    return next(path, mode);
+}
+__attribute__((visibility("default"))) int eaccess(const char* path, int mode) {
+    return euidaccess(path, mode);
+}
+__attribute__((visibility("default"))) int faccessat(int folder, const char* path, int mode,
+                                                     int flags) {
+    static const auto next = Next<AccessAt>("faccessat");
+    if ((mode & W_OK) != 0 && IsSharedPipeFolder(path))
+        return Refused();
+    return next(folder, path, mode, flags);
+}
 
 __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
     va_list arguments;

@@ -13,6 +13,8 @@ struct KeptOfficeRecord {
     char pipeName[64] = {};          // its private UNO pipe, ended by a NUL
     std::int32_t documents = 0;      // the documents it has served
     std::int32_t exchangesFiles = 0; // it reaches no file of ours: documents pass its profile
+    std::uint64_t startedAs = 0;     // what it was started with (LibreOfficeProcess::StartedAs)
+    char walls[192] = {};            // the walls seen around it, in words, ended by a NUL
 };
 
 // From the owner to the keeper; the owner then closes its connection.
@@ -21,12 +23,13 @@ struct KeeperOrder {
     std::int32_t kind = End;
     // End: LibreOffice has agreed to end; killed if it still runs after `graceMilliseconds`.
     // Keep: LibreOffice waits idle for an adopter for `idleMilliseconds`, then is asked to end
-    // (SIGTERM) and killed after the grace. A listening socket, bound at `socketPath`, comes
-    // beside the order; its first connection of our user becomes the new owner.
+    // (SIGTERM) and killed after the grace. A listening socket, bound at `socketName` in a
+    // folder, comes beside the order with the folder; its first connection of our user becomes
+    // the new owner.
     std::int64_t graceMilliseconds = 0;
     std::int64_t idleMilliseconds = 0;
     KeptOfficeRecord kept;
-    char socketPath[108] = {};
+    char socketName[64] = {};
 };
 
 // What a profile's lock file holds while its LibreOffice waits idle to be adopted, and while it is

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/keeper/OfficeKeeper.h"
 
+#include "platform/kernel/LocalSocketAddress.h"
 #include "platform/libreoffice/keeper/DescriptorPassing.h"
-#include "platform/libreoffice/keeper/InstancePipe.h"
 
 #include <cerrno>
 #include <csignal>
@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kControlFd = 3;
 constexpr int kKeptFd = 4;
+constexpr int kPipesFd = 5;
 // Without a pidfd the keeper looks at LibreOffice this often.
 constexpr int kPollMilliseconds = 20;
 
@@ -32,11 +33,20 @@ long long NowMilliseconds() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void RemoveOurSocket(const char* path) {
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+// Removes the socket of that name in the folder, when it is a socket of ours.
+void RemoveOurSocket(int folder, const char* name) {
     struct stat st;
-    if (path != nullptr && ::lstat(path, &st) == 0 && S_ISSOCK(st.st_mode) &&
-        st.st_uid == ::geteuid())
-        ::unlink(path);
+    if (folder >= 0 && name[0] != '\0' && ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
+        ::unlinkat(folder, name, 0);
 }
 
 // The keeper ends as LibreOffice ended, so that the program reads LibreOffice's status.
@@ -59,11 +69,31 @@ struct Keeping {
     int control = kControlFd;
     int gone = -1; // the connection of an owner that has ended or given LibreOffice up
     int listener = -1;
+    int listenerFolder = -1; // where the listener is bound
     long long idleUntil = -1;
     long long killAt = -1;
     long long grace = 0;
     KeeperOrder order; // the last keep order: the record and the listener's path
 };
+
+// Every socket of ours in the folder: what LibreOffice left in its pipes' folder when it was
+// killed.
+void RemoveOurSockets(int folder) {
+    if (folder < 0)
+        return;
+    alignas(LinuxDirent64) char entries[4096];
+    ::lseek(folder, 0, SEEK_SET);
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (got <= 0)
+            break;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent64*>(entries + at);
+            at += entry->d_reclen;
+            RemoveOurSocket(folder, entry->d_name);
+        }
+    }
+}
 
 // No adopter can come any more: the listener goes, with its path when that is still our socket.
 void StopListening(Keeping& keeping) {
@@ -72,7 +102,9 @@ void StopListening(Keeping& keeping) {
     ::close(keeping.listener);
     keeping.listener = -1;
     keeping.idleUntil = -1;
-    RemoveOurSocket(keeping.order.socketPath);
+    RemoveOurSocket(keeping.listenerFolder, keeping.order.socketName);
+    ::close(keeping.listenerFolder);
+    keeping.listenerFolder = -1;
 }
 
 void EndWithin(Keeping& keeping, long long grace) {
@@ -82,17 +114,18 @@ void EndWithin(Keeping& keeping, long long grace) {
 // An order of the owner, or its end.
 void TakeOrder(Keeping& keeping) {
     KeeperOrder order;
-    int fd = -1;
-    const ssize_t got = ReceiveWithDescriptor(keeping.control, &order, sizeof order, &fd);
+    int fds[2];
+    const ssize_t got = ReceiveWithDescriptors(keeping.control, &order, sizeof order, fds, 2);
     if (got < 0 && errno == EINTR)
         return;
     if (got == static_cast<ssize_t>(sizeof order) && order.kind == KeeperOrder::End) {
         EndWithin(keeping, order.graceMilliseconds);
     } else if (got == static_cast<ssize_t>(sizeof order) && order.kind == KeeperOrder::Keep &&
-               fd >= 0 && keeping.lock >= 0) {
+               fds[0] >= 0 && fds[1] >= 0 && keeping.lock >= 0) {
         keeping.order = order;
-        keeping.order.socketPath[sizeof order.socketPath - 1] = '\0';
-        keeping.listener = std::exchange(fd, -1);
+        keeping.order.socketName[sizeof order.socketName - 1] = '\0';
+        keeping.listener = std::exchange(fds[0], -1);
+        keeping.listenerFolder = std::exchange(fds[1], -1);
         keeping.grace = order.graceMilliseconds;
         keeping.idleUntil = NowMilliseconds() + order.idleMilliseconds;
     } else {
@@ -100,12 +133,16 @@ void TakeOrder(Keeping& keeping) {
         // Still open, so that an adopter that waits for LibreOffice's end learns it once it has
         // come, not as the order is read.
         keeping.gone = std::exchange(keeping.control, -1);
-        if (fd >= 0)
-            ::close(fd);
+        for (const int fd : fds) {
+            if (fd >= 0)
+                ::close(fd);
+        }
         return;
     }
-    if (fd >= 0)
-        ::close(fd);
+    for (const int fd : fds) {
+        if (fd >= 0)
+            ::close(fd);
+    }
     ::close(keeping.control);
     keeping.control = -1;
 }
@@ -157,12 +194,15 @@ pid_t StartOffice(const OfficeLaunch& launch) {
 }
 
 // Nothing of the program's stays open here: its output would be held open after it ended. The
-// control connection and the profile's lock move to their fixed numbers.
-void ShedProgramDescriptors(int control, int keptFd, pid_t office) {
+// control connection, the profile's lock and LibreOffice's pipes' folder move to their fixed
+// numbers (-1 where there is none).
+void ShedProgramDescriptors(int control, int keptFd, int pipesFd, pid_t office) {
     const int null = ::open("/dev/null", O_RDWR);
     const int controlCopy = ::fcntl(control, F_DUPFD, 16);
     const int keptCopy = keptFd >= 0 ? ::fcntl(keptFd, F_DUPFD, 16) : -1;
-    if (null < 0 || controlCopy < 0 || (keptFd >= 0 && keptCopy < 0)) {
+    const int pipesCopy = pipesFd >= 0 ? ::fcntl(pipesFd, F_DUPFD, 16) : -1;
+    if (null < 0 || controlCopy < 0 || (keptFd >= 0 && keptCopy < 0) ||
+        (pipesFd >= 0 && pipesCopy < 0)) {
         ::kill(office, SIGKILL);
         ::_exit(127);
     }
@@ -170,21 +210,21 @@ void ShedProgramDescriptors(int control, int keptFd, pid_t office) {
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::dup2(controlCopy, kControlFd);
-    if (keptCopy >= 0)
-        ::dup2(keptCopy, kKeptFd);
-    ::syscall(SYS_close_range, static_cast<unsigned>(keptCopy >= 0 ? kKeptFd + 1 : kKeptFd), ~0U,
-              0U);
+    // A number left free is closed below, so that nothing else is mistaken for it.
+    ::dup2(keptCopy >= 0 ? keptCopy : null, kKeptFd);
+    ::dup2(pipesCopy >= 0 ? pipesCopy : null, kPipesFd);
+    ::syscall(SYS_close_range, static_cast<unsigned>(kPipesFd + 1), ~0U, 0U);
+    if (keptCopy < 0)
+        ::close(kKeptFd);
+    if (pipesCopy < 0)
+        ::close(kPipesFd);
 }
 
-// LibreOffice has ended: its pipes go, its owner is told how it ended (an adopter cannot wait
-// for it), and the keeper ends the same way.
-[[noreturn]] void EndWithOffice(Keeping& keeping, int status, const char* pipePath,
-                                std::time_t started) {
+// LibreOffice has ended: its pipes go (killed, it leaves them), its owner is told how it ended (an
+// adopter cannot wait for it), and the keeper ends the same way.
+[[noreturn]] void EndWithOffice(Keeping& keeping, int status, int pipes) {
     StopListening(keeping);
-    RemoveOurSocket(pipePath);
-    // Ended by a signal (its idle time, a time limit, a doubt), LibreOffice leaves its
-    // single-instance pipe behind.
-    RemoveDeadInstancePipesSince(started);
+    RemoveOurSockets(pipes);
     const std::int32_t told = status;
     for (const int owner : {keeping.control, keeping.gone}) {
         if (owner >= 0)
@@ -228,19 +268,15 @@ void WaitForEvent(Keeping& keeping, int pidfd, long long timeout) {
 }
 
 // Only async-signal-safe calls: the program may have had other threads when it forked.
-[[noreturn]] void RunKeeper(int control, int keptFd, const OfficeLaunch& launch,
-                            const char* pipePath) {
+[[noreturn]] void RunKeeper(int control, int keptFd, int pipesFd, const OfficeLaunch& launch) {
     ::setsid();
     // The program blocks the termination signals in every thread; neither the keeper nor
     // LibreOffice does.
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const std::time_t started = now.tv_sec;
     const pid_t office = StartOffice(launch);
-    ShedProgramDescriptors(control, keptFd, office);
+    ShedProgramDescriptors(control, keptFd, pipesFd, office);
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, office, 0U));
     Keeping keeping;
     keeping.office = office;
@@ -249,7 +285,7 @@ void WaitForEvent(Keeping& keeping, int pidfd, long long timeout) {
         int status = 0;
         const pid_t reaped = ::waitpid(office, &status, WNOHANG);
         if (reaped == office)
-            EndWithOffice(keeping, status, pipePath, started);
+            EndWithOffice(keeping, status, pipesFd >= 0 ? kPipesFd : -1);
         if (reaped < 0 && errno != EINTR)
             ::_exit(127);
         const long long now = NowMilliseconds();
@@ -268,7 +304,7 @@ void WaitForEvent(Keeping& keeping, int pidfd, long long timeout) {
 
 } // namespace
 
-KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, const char* pipePath) {
+KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, int pipesFd) {
     int control[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0)
         return {};
@@ -280,7 +316,7 @@ KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, const char* pipe
     }
     if (keeper == 0) {
         ::close(control[1]);
-        RunKeeper(control[0], keptFd, launch, pipePath);
+        RunKeeper(control[0], keptFd, pipesFd, launch);
     }
     ::close(control[0]);
     return {keeper, control[1]};
@@ -295,46 +331,50 @@ void ReleaseToKeeper(int control, std::chrono::milliseconds grace) {
 }
 
 bool KeepUnderKeeper(int control, std::chrono::seconds idle, std::chrono::milliseconds grace,
-                     const KeptOfficeRecord& kept, const std::string& socketPath) {
+                     const KeptOfficeRecord& kept, const std::string& socketFolder,
+                     const std::string& socketName) {
     KeeperOrder order;
     order.kind = KeeperOrder::Keep;
     order.graceMilliseconds = grace.count();
     order.idleMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(idle).count();
     order.kept = kept;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
     bool sent = false;
-    if (socketPath.size() < sizeof address.sun_path &&
-        socketPath.size() < sizeof order.socketPath) {
-        socketPath.copy(address.sun_path, socketPath.size());
-        socketPath.copy(order.socketPath, socketPath.size());
+    const int folder = ::open(socketFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    sockaddr_un address{};
+    if (folder >= 0 && socketName.size() < sizeof order.socketName &&
+        LocalSocketAddressIn(folder, socketName.c_str(), address)) {
+        socketName.copy(order.socketName, socketName.size());
         // Bound and listening before the keeper has it: an adopter that comes first waits.
         const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        struct stat st;
-        if (::lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
-            ::unlink(socketPath.c_str());
+        RemoveOurSocket(folder, order.socketName);
         if (listener >= 0 &&
             ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(listener, 4) == 0)
-            sent = SendWithDescriptor(control, &order, sizeof order, listener);
+            ::listen(listener, 4) == 0) {
+            const int fds[] = {listener, folder};
+            sent = SendWithDescriptors(control, &order, sizeof order, fds, 2);
+        }
         if (listener >= 0)
             ::close(listener);
         if (!sent)
-            RemoveOurSocket(socketPath.c_str());
+            RemoveOurSocket(folder, order.socketName);
     }
+    if (folder >= 0)
+        ::close(folder);
     ::close(control);
     return sent;
 }
 
-bool AdoptFromKeeper(const std::string& socketPath, Adoption& adoption) {
+bool AdoptFromKeeper(const std::string& socketFolder, const std::string& socketName,
+                     Adoption& adoption) {
+    const int folder = ::open(socketFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     sockaddr_un address{};
-    if (socketPath.size() >= sizeof address.sun_path)
+    const bool named = folder >= 0 && LocalSocketAddressIn(folder, socketName.c_str(), address);
+    const int keeper = named ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (keeper < 0) {
+        if (folder >= 0)
+            ::close(folder);
         return false;
-    address.sun_family = AF_UNIX;
-    socketPath.copy(address.sun_path, socketPath.size());
-    const int keeper = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (keeper < 0)
-        return false;
+    }
     // A keeper that does not answer (stopped, say) is passed over.
     const timeval patience{5, 0};
     ::setsockopt(keeper, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
@@ -349,6 +389,7 @@ bool AdoptFromKeeper(const std::string& socketPath, Adoption& adoption) {
         ReceiveWithDescriptor(keeper, &kept, sizeof kept, &lock) ==
             static_cast<ssize_t>(sizeof kept) &&
         lock >= 0;
+    ::close(folder);
     if (!adopted) {
         if (lock >= 0)
             ::close(lock);
@@ -356,6 +397,7 @@ bool AdoptFromKeeper(const std::string& socketPath, Adoption& adoption) {
         return false;
     }
     kept.pipeName[sizeof kept.pipeName - 1] = '\0';
+    kept.walls[sizeof kept.walls - 1] = '\0';
     // From here on the keeper is waited for as long as it takes, as a child of ours would be.
     const timeval forever{0, 0};
     ::setsockopt(keeper, SOL_SOCKET, SO_RCVTIMEO, &forever, sizeof forever);

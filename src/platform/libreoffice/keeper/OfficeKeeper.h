@@ -29,20 +29,23 @@ struct KeeperStart {
 
 // Forks the keeper, a session of its own (a terminal's signals reach the program, which then ends
 // LibreOffice), which forks LibreOffice through `launch`. The keeper holds `keptFd` (-1 for none)
-// until LibreOffice has ended, then removes the control pipe at `pipePath` if it is a socket of
-// ours. Everything after the fork is async-signal-safe.
-KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, const char* pipePath);
+// until LibreOffice has ended, then removes the sockets of ours in the folder `pipesFd` (-1 for
+// none), which a killed LibreOffice leaves. Everything after the fork is async-signal-safe.
+KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, int pipesFd = -1);
 
 // Tells the keeper that LibreOffice has agreed to end: it no longer ends LibreOffice with the
 // program, but kills it when it has not ended within the grace time. Closes the control.
 void ReleaseToKeeper(int control, std::chrono::milliseconds grace);
 
-// Hands an idle LibreOffice to its keeper for up to `idle`: it listens at `socketPath` (a path of
-// the user's private cache folder, replaced) for the next conversion, which adopts it with
+// Hands an idle LibreOffice to its keeper for up to `idle`: it listens at the socket `socketName`
+// in `socketFolder` (the user's private cache folder; a socket of ours there is replaced, and the
+// folder is reached through a descriptor, so its path may be of any length) for the next
+// conversion, which adopts it with
 // AdoptFromKeeper; unadopted, LibreOffice is asked to end and killed after the grace. Closes the
 // control; false when LibreOffice could not be handed over, and the keeper then kills it.
 bool KeepUnderKeeper(int control, std::chrono::seconds idle, std::chrono::milliseconds grace,
-                     const KeptOfficeRecord& kept, const std::string& socketPath);
+                     const KeptOfficeRecord& kept, const std::string& socketFolder,
+                     const std::string& socketName);
 
 // What adopting a kept LibreOffice gives: its keeper's control (its end, or the adopter's, ends
 // LibreOffice), the lock of its profile, and its record.
@@ -51,8 +54,9 @@ struct Adoption {
     int lock = -1;
     KeptOfficeRecord kept;
 };
-// Connects to the keeper listening at the path and adopts its LibreOffice; false when no keeper of
-// ours listens there, or another conversion was first.
-bool AdoptFromKeeper(const std::string& socketPath, Adoption& adoption);
+// Connects to the keeper listening at the socket in the folder and adopts its LibreOffice; false
+// when no keeper of ours listens there, or another conversion was first.
+bool AdoptFromKeeper(const std::string& socketFolder, const std::string& socketName,
+                     Adoption& adoption);
 
 } // namespace platform::office

@@ -1,90 +1,104 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/process/ControlPipe.h"
 
-#include "platform/libreoffice/keeper/InstancePipe.h"
-#include "platform/libreoffice/process/OfficeSettings.h"
+#include "platform/kernel/LocalSocketAddress.h"
+#include "platform/kernel/Trace.h"
+#include "platform/libreoffice/document/EmptyFolder.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <iterator>
-#include <sys/socket.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform::office {
 namespace {
 
+// LibreOffice names its pipes after the uid it knows itself by; one that cannot name its user
+// leaves the uid out and opens them to everyone.
 std::string PipePrefix() {
     return "OSL_PIPE_" + std::to_string(::geteuid()) + "_";
 }
 
-bool IsOurSocket(const std::string& path, struct stat* st) {
-    return ::lstat(path.c_str(), st) == 0 && S_ISSOCK(st->st_mode) && st->st_uid == ::geteuid();
+constexpr char kInstancePipe[] = "SingleOfficeIPC_";
+
+bool IsPrivateFolder(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
 }
 
 } // namespace
 
-std::string ControlPipePath(const std::string& pipeName) {
-    return std::string(kControlPipeFolder) + "/" + PipePrefix() + pipeName;
+std::string PipeFolderVariable() {
+    return "OSL_SOCKET_PATH=/proc/self/fd/" + std::to_string(kPipeFolderDescriptor);
 }
 
-std::string UidlessControlPipePath(const std::string& pipeName) {
-    return std::string(kControlPipeFolder) + "/OSL_PIPE_" + pipeName;
+bool ControlPipeFolder::Make(const std::string& folder) {
+    m_folder.reset(-1);
+    MakeEmptyFolder(folder);
+    if (::chmod(folder.c_str(), 0700) != 0) {
+        Trace("LibreOffice is not started: its pipes' folder %s cannot be made: %s", folder.c_str(),
+              std::strerror(errno));
+        return false;
+    }
+    return Hold(folder);
 }
 
-void RemoveControlPipe(const std::string& path) {
-    struct stat st;
-    if (IsOurSocket(path, &st))
-        ::unlink(path.c_str());
+bool ControlPipeFolder::Hold(const std::string& folder) {
+    m_folder.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (m_folder.get() >= 0 && IsPrivateFolder(m_folder.get()))
+        return true;
+    Trace("LibreOffice's pipes' folder %s is not ours alone: it is not used", folder.c_str());
+    m_folder.reset(-1);
+    return false;
 }
 
-void ClearDeadControlPipes() {
-    // Ours by name: our own pipes, and the single-instance pipe of each LibreOffice profile; with
-    // the uid, and without it, as a LibreOffice that could not name its user made them.
-    const std::string ours[] = {PipePrefix() + "pagecast-", PipePrefix() + "SingleOfficeIPC_",
-                                "OSL_PIPE_pagecast-", "OSL_PIPE_SingleOfficeIPC_"};
-    DIR* folder = ::opendir(kControlPipeFolder);
-    if (folder == nullptr)
-        return;
-    const auto now = std::chrono::system_clock::now();
+bool ControlPipeFolder::AddressOf(const std::string& pipeName, sockaddr_un& address) const {
+    return LocalSocketAddressIn(m_folder.get(), (PipePrefix() + pipeName).c_str(), address);
+}
+
+ControlPipeFolder::Contents ControlPipeFolder::Look(const std::string& pipeName) const {
+    Contents contents;
+    const int listing = ::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (folder == nullptr) {
+        if (listing >= 0)
+            ::close(listing);
+        contents.wrong = "its pipes' folder cannot be read";
+        return contents;
+    }
+    const std::string control = PipePrefix() + pipeName;
+    const std::string instance = PipePrefix() + kInstancePipe;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
-        if (std::none_of(std::begin(ours), std::end(ours),
-                         [&name](const std::string& prefix) { return name.starts_with(prefix); }))
+        if (name == "." || name == "..")
             continue;
-        const std::string path = std::string(kControlPipeFolder) + "/" + name;
+        contents.anything = true;
+        if (name != control && !name.starts_with(instance)) {
+            // Only a LibreOffice that cannot name its user makes a pipe under another name.
+            contents.wrong = "it made a pipe we did not ask for (" + name +
+                             "): it cannot name its user, and opens its pipes to everyone";
+            continue;
+        }
         struct stat st;
-        if (!IsOurSocket(path, &st) ||
-            now - std::chrono::system_clock::from_time_t(st.st_ctime) < DeadPipeAge())
-            continue;
-        if (NobodyListensOn(path.c_str()))
-            ::unlink(path.c_str());
+        char reason[128] = {};
+        if (::fstatat(m_folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone as it was looked at
+        if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
+            std::snprintf(reason, sizeof reason, "%s is not a socket of ours", name.c_str());
+        else if ((st.st_mode & 077) != 0)
+            std::snprintf(reason, sizeof reason, "others may connect to %s (mode %03o)",
+                          name.c_str(), st.st_mode & 0777);
+        if (reason[0] != '\0')
+            contents.wrong = reason;
+        else if (name == control)
+            contents.controlPipe = true;
     }
     ::closedir(folder);
-}
-
-std::string WhyControlPipeNotPrivate(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return std::strerror(errno);
-    char reason[96];
-    if (!S_ISSOCK(st.st_mode))
-        return "it is not a socket";
-    if (st.st_uid != ::geteuid()) {
-        std::snprintf(reason, sizeof reason, "it belongs to user %u", st.st_uid);
-        return reason;
-    }
-    if ((st.st_mode & 077) != 0) {
-        std::snprintf(reason, sizeof reason, "others may connect to it (mode %03o)",
-                      st.st_mode & 0777);
-        return reason;
-    }
-    return {};
+    return contents;
 }
 
 } // namespace platform::office

@@ -3,19 +3,12 @@
 
 #include "platform/confine/ConfinementTrace.h"
 #include "platform/confine/LocalSocketsOnly.h"
-#include "platform/kernel/Module.h"
 #include "platform/kernel/Trace.h"
 #include "platform/libreoffice/document/EmptyFolder.h"
-#include "platform/libreoffice/keeper/InstancePipe.h"
 #include "platform/libreoffice/process/FontTable.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform::office {
@@ -54,31 +47,23 @@ constexpr const char* kDevices[] = {"/dev/null", "/dev/zero", "/dev/random", "/d
 // Run: LibreOffice's programs, and the dynamic loader that the kernel runs for them.
 constexpr const char* kExecutable[] = {PAGECAST_LIBREOFFICE_PROGRAM_DIR,
                                        "/lib64/ld-linux-x86-64.so.2", "/lib/ld-linux-aarch64.so.1"};
-constexpr const char* kFileGuard = "pagecast-office-files.so";
-// Where the file guard is in LibreOffice when its path holds a character that the loader splits
-// LD_PRELOAD at (a space or a colon): the first descriptor after the standard ones.
-constexpr int kFileGuardDescriptor = 3;
-
-// The file guard, beside the program or where an installed program keeps its modules.
-std::string OfficeFileGuardPath() {
-    for (const std::string& candidate : ProgramFileCandidates(kFileGuard, "lib/pagecast")) {
-        if (::access(candidate.c_str(), R_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 } // namespace
 
-LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
+LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder,
+                                               const std::string& preloaded)
     : m_temporaryFolder(profileFolder + "/tmp"), m_traced(ConfinementTraced()) {
     // A LibreOffice that was killed leaves its temporary files behind: they go with the next.
     // Rules hold only for what exists: the profile folder is made before LibreOffice fills it.
     ::mkdir(profileFolder.c_str(), 0700);
     MakeEmptyFolder(m_temporaryFolder);
-    const auto read = [this](const std::string& path) {
+    const auto say = [this](std::string& rules, const std::string& path) {
+        if (path.find('\n') != std::string::npos)
+            m_unsayable = path;
+        rules += path + "\n";
+    };
+    const auto read = [this, &say](const std::string& path) {
         m_files.AllowRead(path);
-        m_readable += path + "\n";
+        say(m_readable, path);
     };
     for (const char* path : kSystemReadable)
         read(path);
@@ -87,40 +72,26 @@ LibreOfficeConfinement::LibreOfficeConfinement(const std::string& profileFolder)
     // Our font table, wherever the program was installed.
     if (const std::string table = FontTablePath(); !table.empty())
         read(table);
+    if (!preloaded.empty())
+        read(preloaded);
     if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
         for (const char* path : kHomeReadable)
             read(home + std::string(path));
     }
     for (const char* path : kExecutable) {
         m_files.AllowReadExecute(path);
-        m_readable += path + std::string("\n");
+        say(m_readable, path);
     }
     for (const char* device : kDevices) {
         m_files.AllowDevice(device);
-        m_writable += device + std::string("\n");
+        say(m_writable, device);
     }
-    m_files.AllowSockets(kControlPipeFolder);
+    // Its pipes are made in its profile, never in the shared /tmp (see ControlPipe.h).
     m_files.AllowWrite(profileFolder);
-    m_writable += profileFolder + "\n";
-    // Without Landlock, the same rules hold in the C library of LibreOffice.
-    if (m_files.valid())
-        return;
-    m_fileGuard = OfficeFileGuardPath();
-    if (!m_fileGuard.empty())
-        m_fileGuardFile.reset(::open(m_fileGuard.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st;
-    if (m_fileGuardFile.get() >= 0 && ::fstat(m_fileGuardFile.get(), &st) == 0) {
-        m_fileGuardDevice = st.st_dev;
-        m_fileGuardInode = st.st_ino;
-    }
-    if (char* real = ::realpath(m_fileGuard.c_str(), nullptr)) {
-        m_fileGuardRealPath = real;
-        std::free(real);
-    }
+    say(m_writable, profileFolder);
 }
 
-bool LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environment,
-                                               std::vector<std::string>& preload) const {
+bool LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environment) const {
     std::erase_if(environment, [](const std::string& variable) {
         return variable.starts_with("TMPDIR=") ||
                variable.starts_with("PAGECAST_OFFICE_READABLE=") ||
@@ -129,51 +100,18 @@ bool LibreOfficeConfinement::AdjustEnvironment(std::vector<std::string>& environ
     environment.push_back("TMPDIR=" + m_temporaryFolder);
     if (m_files.valid())
         return true;
-    if (m_fileGuardInode == 0) {
-        Trace("LibreOffice is not started: the kernel offers no Landlock, and %s cannot be "
-              "opened: LibreOffice would reach every file of the user's",
-              m_fileGuard.empty() ? kFileGuard : m_fileGuard.c_str());
+    if (!m_unsayable.empty()) {
+        Trace("LibreOffice is not started: the kernel offers no Landlock, and the path \"%s\" of "
+              "the file guard's rules holds a newline, which would split it into other rules",
+              m_unsayable.c_str());
         return false;
     }
-    preload.push_back(FileGuardByDescriptor()
-                          ? "/proc/self/fd/" + std::to_string(kFileGuardDescriptor)
-                          : m_fileGuard);
     environment.push_back("PAGECAST_OFFICE_READABLE=" + m_readable);
     environment.push_back("PAGECAST_OFFICE_WRITABLE=" + m_writable);
     return true;
 }
 
-bool LibreOfficeConfinement::FileGuardInForce(pid_t office) const {
-    if (m_files.valid())
-        return true;
-    // Each mapping: address, permissions, offset, device (major:minor, in hex), inode, path. The
-    // guard is known by its device and inode, or by its real path where the file system shows
-    // mappings by another inode than stat does (overlay file systems of older kernels).
-    std::ifstream maps("/proc/" + std::to_string(office) + "/maps");
-    for (std::string line; std::getline(maps, line);) {
-        std::istringstream fields(line);
-        std::string address, permissions, offset, device, path;
-        unsigned long long inode = 0;
-        unsigned major = 0, minor = 0;
-        if (!(fields >> address >> permissions >> offset >> device >> inode) ||
-            std::sscanf(device.c_str(), "%x:%x", &major, &minor) != 2)
-            continue;
-        std::getline(fields >> std::ws, path);
-        if ((inode == m_fileGuardInode && ::makedev(major, minor) == m_fileGuardDevice) ||
-            (!m_fileGuardRealPath.empty() && path == m_fileGuardRealPath)) {
-            TraceConfinement("LibreOffice opens only its installation and profile (no Landlock: "
-                             "through the C library, the file guard seen loaded in it)",
-                             m_traced);
-            return true;
-        }
-    }
-    Trace("LibreOffice is given up: the kernel offers no Landlock, and the file guard %s is not "
-          "loaded in it",
-          m_fileGuard.c_str());
-    return false;
-}
-
-int LibreOfficeConfinement::Enter() const {
+void LibreOfficeConfinement::Enter() const {
     TraceConfinement(m_network.Enter() ? "LibreOffice has no network (a namespace of its own)"
                                        : "LibreOffice keeps the network: no user namespace",
                      m_traced);
@@ -181,23 +119,14 @@ int LibreOfficeConfinement::Enter() const {
     TraceConfinement(AllowOnlyLocalSockets() ? "LibreOffice makes UNIX sockets only (seccomp)"
                                              : "LibreOffice may make any socket: seccomp refused",
                      m_traced);
-    // Without Landlock the file guard confines it, once it is seen loaded (FileGuardInForce).
-    if (!m_files.valid()) {
-        if (!FileGuardByDescriptor())
-            return 0;
-        // dup2 onto itself would keep the flag that closes it at exec.
-        if (m_fileGuardFile.get() == kFileGuardDescriptor)
-            ::fcntl(kFileGuardDescriptor, F_SETFD, 0);
-        else if (::dup2(m_fileGuardFile.get(), kFileGuardDescriptor) < 0)
-            ::_exit(127);
-        return 1;
-    }
+    // Without Landlock the file guard confines it, once it is seen loaded.
+    if (!m_files.valid())
+        return;
     if (m_files.RestrictSelf())
         TraceConfinement("LibreOffice confined by Landlock to its installation and profile",
                          m_traced);
     else
         TraceConfinement("LibreOffice not confined: Landlock refused the rules", m_traced);
-    return 0;
 }
 
 } // namespace platform::office

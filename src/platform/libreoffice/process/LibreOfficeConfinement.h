@@ -6,60 +6,41 @@
 
 #include "platform/confine/Landlock.h"
 #include "platform/confine/PrivateNetwork.h"
-#include "platform/kernel/UniqueFd.h"
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace platform::office {
 
 class LibreOfficeConfinement {
 public:
-    // Prepares the rules in the parent; the profile folder must exist.
-    explicit LibreOfficeConfinement(const std::string& profileFolder);
+    // Prepares the rules in the parent; the profile folder must exist. `preloaded`: the library of
+    // ours that is preloaded into LibreOffice, which it must read.
+    LibreOfficeConfinement(const std::string& profileFolder, const std::string& preloaded);
     LibreOfficeConfinement(const LibreOfficeConfinement&) = delete;
     LibreOfficeConfinement& operator=(const LibreOfficeConfinement&) = delete;
 
     // Where LibreOffice keeps its temporary files: a folder of its profile, emptied here.
     const std::string& temporaryFolder() const { return m_temporaryFolder; }
+    // True when the kernel holds LibreOffice to its files; else the file guard must, in the C
+    // library of LibreOffice (see OfficeFileGuard.cpp).
+    bool FilesByLandlock() const { return m_files.valid(); }
 
-    // Puts the temporary folder in TMPDIR of the environment LibreOffice is given, and without
-    // Landlock, the file guard's rules (see OfficeFileGuard.cpp), the guard itself going into
-    // `preload`. False, traced, when the kernel offers no Landlock and the guard is missing:
-    // LibreOffice would reach every file of the user's.
-    bool AdjustEnvironment(std::vector<std::string>& environment,
-                           std::vector<std::string>& preload) const;
+    // Puts the temporary folder in TMPDIR of the environment LibreOffice is given and, where the
+    // file guard holds the rules, the rules. False, traced, when the rules cannot be told to the
+    // guard whole (a path with a newline, which separates them).
+    bool AdjustEnvironment(std::vector<std::string>& environment) const;
 
-    // Confines the calling process; between fork and exec, so only async-signal-safe calls. Returns
-    // how many descriptors from 3 on the process must keep open into LibreOffice (the file guard,
-    // where the loader cannot be given its path).
-    int Enter() const;
-
-    // True when the file guard, where it is needed, is loaded in the running LibreOffice `office`;
-    // traces which confinement of its files is in force.
-    bool FileGuardInForce(pid_t office) const;
+    // Confines the calling process; between fork and exec, so only async-signal-safe calls.
+    void Enter() const;
 
 private:
-    // True when the guard's path holds a character the loader splits LD_PRELOAD at (a space or a
-    // colon): it then reaches LibreOffice as an inherited descriptor.
-    bool FileGuardByDescriptor() const {
-        return m_fileGuard.find_first_of(" :") != std::string::npos;
-    }
-
     std::string m_temporaryFolder;
     LandlockRuleset m_files;
     // The same rules, one path a line, for the file guard where the kernel has no Landlock.
     std::string m_readable;
     std::string m_writable;
-    std::string m_fileGuard; // its path, when it is used
-    // Open while it is used: it is told apart in LibreOffice's mappings by its device and inode,
-    // and reaches a LibreOffice whose loader could not split its path out of LD_PRELOAD as an
-    // inherited descriptor.
-    platform::UniqueFd m_fileGuardFile{-1};
-    dev_t m_fileGuardDevice = 0;
-    ino_t m_fileGuardInode = 0;
-    std::string m_fileGuardRealPath;
+    std::string m_unsayable; // a path of the rules that holds a newline
     PrivateNetwork m_network;
     bool m_traced;
 };

@@ -1,21 +1,28 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/process/LibreOfficeProcess.h"
 
+#include "platform/confine/ConfinementTrace.h"
+#include "platform/confine/Landlock.h"
+#include "platform/confine/PrivateNetwork.h"
+#include "platform/kernel/Module.h"
 #include "platform/kernel/Trace.h"
 #include "platform/libreoffice/keeper/OfficeKeeper.h"
-#include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/OfficeEnvironment.h"
 #include "platform/libreoffice/process/OfficeLimits.h"
 #include "platform/libreoffice/process/OfficeSettings.h"
 #include "platform/libreoffice/process/UserEntry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -41,7 +48,13 @@ struct ExecContext {
     char* const* envp;
     const LibreOfficeConfinement* confinement;
     OfficeLimits limits;
+    int pipeFolder; // becomes kPipeFolderDescriptor
+    int fileGuard;  // becomes kFileGuardDescriptor, where the loader cannot be given its path
 };
+
+// Where the file guard is in LibreOffice when its path holds a character that the loader splits
+// LD_PRELOAD at (a space or a colon): the first descriptor after the pipes' folder.
+constexpr int kFileGuardDescriptor = kPipeFolderDescriptor + 1;
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 void ExecLibreOffice(pid_t keeper, const void* context) {
@@ -50,7 +63,8 @@ void ExecLibreOffice(pid_t keeper, const void* context) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != keeper)
         ::_exit(127);
-    const int inherited = launch.confinement != nullptr ? launch.confinement->Enter() : 0;
+    if (launch.confinement != nullptr)
+        launch.confinement->Enter();
     ApplyOfficeLimits(launch.limits);
     // Standard streams of its own: an inherited pipe would stay open after we have ended.
     const int null = ::open("/dev/null", O_RDWR);
@@ -59,9 +73,16 @@ void ExecLibreOffice(pid_t keeper, const void* context) {
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::syscall(SYS_close_range, 3U + static_cast<unsigned>(inherited), ~0U, 0U);
+    // Out of the way first, so that moving one cannot close the other.
+    const int pipes = ::fcntl(launch.pipeFolder, F_DUPFD, 16);
+    const int guard = launch.fileGuard >= 0 ? ::fcntl(launch.fileGuard, F_DUPFD, 16) : -1;
+    if (pipes < 0 || ::dup2(pipes, kPipeFolderDescriptor) < 0 ||
+        (launch.fileGuard >= 0 && (guard < 0 || ::dup2(guard, kFileGuardDescriptor) < 0)))
+        ::_exit(127);
+    const int kept = launch.fileGuard >= 0 ? kFileGuardDescriptor : kPipeFolderDescriptor;
+    ::syscall(SYS_close_range, static_cast<unsigned>(kept) + 1U, ~0U, 0U);
     ::signal(SIGPIPE, SIG_DFL);
-    // Its control pipe, and whatever else it creates for us, is for our user alone.
+    // Its pipes, and whatever else it creates for us, are for our user alone.
     ::umask(077);
     ::execve(kLibreOfficeProgram, launch.argv, launch.envp);
     ::_exit(127);
@@ -116,6 +137,48 @@ pid_t ChildOf(pid_t parent) {
     return -1;
 }
 
+constexpr const char* kFileGuard = "pagecast-office-files.so";
+
+// The file guard, beside the program or where an installed program keeps its modules.
+std::string OfficeFileGuardPath() {
+    for (const std::string& candidate : ProgramFileCandidates(kFileGuard, "lib/pagecast")) {
+        if (::access(candidate.c_str(), R_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// FNV-1a: the same text gives the same number in every run of the program.
+void Mix(std::uint64_t& hash, std::string_view text) {
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    hash = (hash ^ 0xFFU) * 1099511628211ULL; // ends the text
+}
+
+// What a shell or its caller changes from one run to the next and LibreOffice never reads, and
+// our own settings, which reach LibreOffice as its limits or not at all.
+bool RunsApart(std::string_view variable) {
+    return variable.starts_with("PAGECAST_") || variable.starts_with("PWD=") ||
+           variable.starts_with("OLDPWD=") || variable.starts_with("SHLVL=") ||
+           variable.starts_with("_=");
+}
+
+std::string NamespaceOf(const std::string& process, const char* kind) {
+    char link[128] = {};
+    const std::string path = "/proc/" + process + "/ns/" + kind;
+    return ::readlink(path.c_str(), link, sizeof link - 1) > 0 ? link : "";
+}
+
+// How many seccomp filters the process runs under, from its status; -1 when unknown.
+int SeccompFilters(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Seccomp_filters:"))
+            return std::atoi(line.c_str() + 16);
+    }
+    return -1;
+}
+
 void TraceEnd(bool reaped, int status) {
     if (!reaped)
         Trace("LibreOffice has ended");
@@ -128,28 +191,39 @@ void TraceEnd(bool reaped, int status) {
 
 } // namespace
 
+LibreOfficeProcess::LibreOfficeProcess()
+    : m_fileGuard(OfficeFileGuardPath()), m_userEntry(PAGECAST_NSS_WRAPPER) {}
+
 LibreOfficeProcess::~LibreOfficeProcess() {
     WaitOrKill(std::chrono::milliseconds(0));
 }
 
 void LibreOfficeProcess::ConfineTo(const std::string& profileFolder) {
-    m_confinement = std::make_unique<LibreOfficeConfinement>(profileFolder);
+    m_confinement = std::make_unique<LibreOfficeConfinement>(profileFolder, m_fileGuard.path());
 }
 
-bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
+bool LibreOfficeProcess::Start(const std::string& profileUrl, const std::string& pipeFolder,
+                               int profileLock) {
     if (::access(kLibreOfficeProgram, X_OK) != 0) {
         Trace("LibreOffice cannot be started: %s: %s", kLibreOfficeProgram, std::strerror(errno));
         return false;
     }
     if (profileUrl.empty())
         return false;
-    static std::once_flag cleared;
-    std::call_once(cleared, ClearDeadControlPipes);
     ReapReleasedKeepers();
-    const std::string pipe = NewPipeName();
-    m_pipeName = pipe;
-    m_pipePath = ControlPipePath(pipe);
-    m_connectionUrl = "uno:pipe,name=" + PipeNameToReach(pipe) + ";urp;StarOffice.ComponentContext";
+    if (!m_fileGuard.found()) {
+        Trace("LibreOffice is not started: %s cannot be opened: LibreOffice would make its pipes "
+              "in the shared /tmp%s",
+              m_fileGuard.path().empty() ? kFileGuard : m_fileGuard.path().c_str(),
+              m_confinement != nullptr && !m_confinement->FilesByLandlock()
+                  ? ", and reach every file of the user's (the kernel offers no Landlock)"
+                  : "");
+        return false;
+    }
+    if (!m_pipes.Make(pipeFolder))
+        return false;
+    m_walls.clear();
+    m_pipeName = NewPipeName();
     std::vector<std::string> arguments = {
         kLibreOfficeProgram,
         "--headless",
@@ -163,7 +237,7 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
         // root's alone, after which every other user's LibreOffice aborts at start: a cache in
         // the profile keeps each user's conversions independent of it.
         "-env:UNO_SHARED_PACKAGES_CACHE=" + profileUrl + "/shared-extensions",
-        "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext",
+        "--accept=pipe,name=" + m_pipeName + ";urp;StarOffice.ComponentContext",
     };
     std::vector<char*> argv;
     for (auto& argument : arguments)
@@ -171,29 +245,48 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
     argv.push_back(nullptr);
     // Our font table reaches this LibreOffice alone.
     std::vector<std::string> environment = OfficeEnvironment();
+    std::erase_if(environment, [](const std::string& variable) {
+        return variable.starts_with("OSL_SOCKET_PATH=") ||
+               variable.starts_with("PAGECAST_OFFICE_GUARD=");
+    });
+    environment.push_back(PipeFolderVariable());
+    std::vector<std::string> preload = {m_fileGuard.PreloadName(kFileGuardDescriptor)};
+    const bool guardsFiles = m_confinement != nullptr && !m_confinement->FilesByLandlock();
+    environment.push_back(std::string("PAGECAST_OFFICE_GUARD=") +
+                          (guardsFiles ? "files" : "pipes"));
+    m_userEntryLent = false;
     if (m_confinement != nullptr) {
         // Confined, LibreOffice may not read the account files: without the lent entry its pipes
         // would be everybody's.
-        std::vector<std::string> preload;
-        if (!LendUserEntry(m_confinement->temporaryFolder(), environment, preload) ||
-            !m_confinement->AdjustEnvironment(environment, preload))
+        if (!m_userEntry.found()) {
+            Trace("nss_wrapper (%s) cannot be opened: LibreOffice, which may not read the system's "
+                  "account files, could not name user %u and would open its pipes to every user; "
+                  "it is not started",
+                  m_userEntry.path().c_str(), ::geteuid());
             return false;
-        SetPreload(environment, preload);
+        }
+        if (!LendUserEntry(m_confinement->temporaryFolder(), environment) ||
+            !m_confinement->AdjustEnvironment(environment))
+            return false;
+        preload.push_back(m_userEntry.path());
+        m_userEntryLent = true;
     } else if (!HasUserEntry()) {
         Trace("user %u has no passwd entry: an unconfined LibreOffice would open its control pipe "
               "to every user, and is not started",
               ::geteuid());
         return false;
     }
+    SetPreload(environment, preload);
     std::vector<char*> envp;
     for (auto& variable : environment)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    const ExecContext context{argv.data(), envp.data(), m_confinement.get(), ReadOfficeLimits()};
+    const ExecContext context{
+        argv.data(),        envp.data(),  m_confinement.get(),
+        ReadOfficeLimits(), m_pipes.fd(), m_fileGuard.ByDescriptor() ? m_fileGuard.fd() : -1};
     std::lock_guard lock(m_mutex);
-    const KeeperStart started =
-        StartKeeper({ExecLibreOffice, &context}, profileLock, m_pipePath.c_str());
+    const KeeperStart started = StartKeeper({ExecLibreOffice, &context}, profileLock, m_pipes.fd());
     if (started.keeper < 0) {
         Trace("LibreOffice cannot be started: %s", std::strerror(errno));
         return false;
@@ -206,14 +299,58 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, int profileLock) {
 bool LibreOfficeProcess::ConfinementInForce() {
     std::lock_guard lock(m_mutex);
     // An adopted LibreOffice was seen confined when its first conversion started it.
-    if (m_confinement == nullptr || m_adopted)
+    if (m_adopted)
         return true;
     const pid_t office = m_pid >= 0 ? ChildOf(m_pid) : -1;
     if (office < 0) {
         Trace("LibreOffice is given up: its process cannot be found under its keeper %d", m_pid);
         return false;
     }
-    return m_confinement->FileGuardInForce(office);
+    if (!m_fileGuard.LoadedIn(office)) {
+        Trace("LibreOffice is given up: the file guard %s is not loaded in it",
+              m_fileGuard.path().c_str());
+        return false;
+    }
+    if (m_userEntryLent && !m_userEntry.LoadedIn(office)) {
+        Trace("LibreOffice is given up: nss_wrapper (%s) is not loaded in it, so it cannot name "
+              "its user and would open its pipes to everyone",
+              m_userEntry.path().c_str());
+        return false;
+    }
+    const bool guardsFiles = m_confinement != nullptr && !m_confinement->FilesByLandlock();
+    if (guardsFiles)
+        TraceConfinement("LibreOffice opens only its installation and profile (no Landlock: "
+                         "through the C library, the file guard seen loaded in it)");
+    const std::string pid = std::to_string(office);
+    const std::string network = NamespaceOf(pid, "net");
+    m_walls = network.empty() || network == NamespaceOf("self", "net") ? "the host's network"
+                                                                       : "no network";
+    m_walls += SeccompFilters(office) > 0 ? ", UNIX sockets only" : ", any socket";
+    m_walls += m_confinement == nullptr ? ", every file of the user's"
+               : guardsFiles            ? ", its files held by the file guard, no programs run"
+                                        : ", its files held by Landlock";
+    m_walls += m_userEntryLent ? ", a lent user entry" : ", the system's user entry";
+    m_walls += ", its pipes in its profile";
+    return true;
+}
+
+std::uint64_t LibreOfficeProcess::StartedAs(bool confined) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    std::vector<std::string> environment = OfficeEnvironment();
+    std::erase_if(environment, [](const std::string& variable) { return RunsApart(variable); });
+    std::sort(environment.begin(), environment.end());
+    for (const std::string& variable : environment)
+        Mix(hash, variable);
+    const OfficeLimits limits = ReadOfficeLimits();
+    Mix(hash, std::to_string(limits.memory) + " " + std::to_string(limits.fileSize));
+    Mix(hash, confined ? "confined" : "unconfined");
+    // Which walls the kernel offers: a LibreOffice started without them is no match for a run
+    // that has them.
+    Mix(hash, "landlock " + std::to_string(LandlockAbi()));
+    Mix(hash, PrivateNetwork::Possible() ? "namespaces" : "no namespaces");
+    Mix(hash, OfficeFileGuardPath());
+    Mix(hash, PAGECAST_NSS_WRAPPER);
+    return hash;
 }
 
 void LibreOfficeProcess::Kill() {
@@ -253,22 +390,23 @@ void LibreOfficeProcess::Release(std::chrono::milliseconds grace) {
     Trace("LibreOffice has agreed to end, and finishes on its own");
 }
 
-void LibreOfficeProcess::Adopt(int control, const std::string& pipeName) {
+bool LibreOfficeProcess::Adopt(int control, const std::string& pipeName,
+                               const std::string& pipeFolder, const std::string& walls) {
     std::lock_guard lock(m_mutex);
     m_adopted = true;
     m_control = control;
     m_pipeName = pipeName;
-    m_pipePath = ControlPipePath(pipeName);
-    m_connectionUrl =
-        "uno:pipe,name=" + PipeNameToReach(pipeName) + ";urp;StarOffice.ComponentContext";
+    m_walls = walls;
+    return m_pipes.Hold(pipeFolder);
 }
 
 bool LibreOfficeProcess::Keep(std::chrono::seconds idle, const KeptOfficeRecord& kept,
-                              const std::string& socketPath) {
+                              const std::string& socketFolder, const std::string& socketName) {
     std::lock_guard lock(m_mutex);
     if (!Owned())
         return false;
-    const bool handed = KeepUnderKeeper(m_control, idle, EndingGrace(), kept, socketPath);
+    const bool handed =
+        KeepUnderKeeper(m_control, idle, EndingGrace(), kept, socketFolder, socketName);
     GiveUp();
     return handed;
 }
@@ -299,7 +437,6 @@ void LibreOfficeProcess::Reaped() {
     m_adopted = false;
     ::close(m_control);
     m_control = -1;
-    RemoveControlPipe(m_pipePath);
 }
 
 bool LibreOfficeProcess::HasExited(int* exitStatus) {

@@ -5,9 +5,12 @@
 
 #include "platform/kernel/Termination.h"
 #include "platform/libreoffice/keeper/KeeperProtocol.h"
+#include "platform/libreoffice/process/ControlPipe.h"
 #include "platform/libreoffice/process/LibreOfficeConfinement.h"
+#include "platform/libreoffice/process/PreloadedLibrary.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +20,7 @@ namespace platform::office {
 
 class LibreOfficeProcess {
 public:
-    LibreOfficeProcess() = default;
+    LibreOfficeProcess();
     // Ends the process if it still runs, and reaps it.
     ~LibreOfficeProcess();
     LibreOfficeProcess(const LibreOfficeProcess&) = delete;
@@ -27,16 +30,22 @@ public:
     void ConfineTo(const std::string& profileFolder);
     // Null until confined.
     const LibreOfficeConfinement* confinement() const { return m_confinement.get(); }
-    // Starts soffice.bin with the profile at the file URL; false when it cannot be started. Its
-    // keeper holds the profile's lock (`profileLock`, -1 for none) until it has ended.
-    bool Start(const std::string& profileUrl, int profileLock = -1);
-    // True when the confinement of its files is seen in force in the running process (the file
-    // guard loaded, where the kernel has no Landlock); traced either way.
+    // Starts soffice.bin with the profile at the file URL, its pipes in `pipeFolder` (made anew,
+    // ours alone); false when it cannot be started. Its keeper holds the profile's lock
+    // (`profileLock`, -1 for none) until it has ended.
+    bool Start(const std::string& profileUrl, const std::string& pipeFolder, int profileLock = -1);
+    // True when what is preloaded into the running process to hold it (the file guard, the lent
+    // user entry) is seen loaded in it; traced either way. Says which walls stand around it.
     bool ConfinementInForce();
-    // The UNO connection string that reaches the process.
-    const std::string& ConnectionUrl() const { return m_connectionUrl; }
-    // Where the pipe's socket appears once the process binds it.
-    const std::string& PipePath() const { return m_pipePath; }
+    // The walls seen around the running process, in words for the trace; empty before they have
+    // been looked at.
+    const std::string& Walls() const { return m_walls; }
+    // The folder that its pipes are made in.
+    const ControlPipeFolder& Pipes() const { return m_pipes; }
+    // What a LibreOffice started now, confined or not, would be started with: the environment it
+    // would get, its limits and which walls the kernel offers. A kept LibreOffice is adopted only
+    // by a conversion that would have started it the same way.
+    static std::uint64_t StartedAs(bool confined);
     // True once the process has ended; its exit status, or -1 for a signal, in exitStatus.
     bool HasExited(int* exitStatus = nullptr);
     // Waits up to the grace time for the process to end by itself, then kills it; always reaps.
@@ -48,17 +57,19 @@ public:
     void Release(std::chrono::milliseconds grace);
 
     // Owns a kept LibreOffice that was adopted from its keeper (see OfficeKeeper): from here on it
-    // is ours as a started one is, though not our child. Takes the keeper's control.
-    void Adopt(int control, const std::string& pipeName);
+    // is ours as a started one is, though not our child. Takes the keeper's control. False when
+    // the folder its pipes are in is not ours alone; it is then still ours to end.
+    bool Adopt(int control, const std::string& pipeName, const std::string& pipeFolder,
+               const std::string& walls);
     // Hands the idle process to its keeper for the next conversion to adopt (KeepUnderKeeper);
     // from here on it is no longer ours. False when it could not, and it is then ended.
     bool Keep(std::chrono::seconds idle, const KeptOfficeRecord& kept,
-              const std::string& socketPath);
+              const std::string& socketFolder, const std::string& socketName);
     // The private pipe's name.
     const std::string& PipeName() const { return m_pipeName; }
 
 private:
-    // After the process has ended: its control pipe, if it could not remove it itself.
+    // After the process has ended.
     void Reaped();
     // Ours to end: started by us, or adopted. m_mutex held.
     bool Owned() const { return m_pid >= 0 || m_adopted; }
@@ -77,9 +88,14 @@ private:
     int m_control = -1;     // the keeper's control: shut down, LibreOffice is killed
     bool m_adopted = false; // its keeper is not our child: it tells us when LibreOffice ends
     std::string m_pipeName;
-    std::string m_connectionUrl;
+    ControlPipeFolder m_pipes;
     std::unique_ptr<LibreOfficeConfinement> m_confinement;
-    std::string m_pipePath;
+    // Preloaded into every LibreOffice: it makes LibreOffice take its pipes' folder and, without
+    // Landlock, holds it to its files.
+    PreloadedLibrary m_fileGuard;
+    PreloadedLibrary m_userEntry; // nss_wrapper, where an entry is lent
+    bool m_userEntryLent = false;
+    std::string m_walls;
     // Told to end, the process takes its LibreOffice with it.
     platform::TerminationCleanup m_onTermination{[this] { KillAndReap(); }};
 };

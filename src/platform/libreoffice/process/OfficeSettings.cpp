@@ -65,10 +65,4 @@ std::chrono::seconds EndingGrace() {
     return grace;
 }
 
-std::chrono::seconds DeadPipeAge() {
-    static const std::chrono::seconds age =
-        WaitFrom("PAGECAST_DEAD_PIPE_AGE", std::chrono::seconds(10));
-    return age;
-}
-
 } // namespace platform::office

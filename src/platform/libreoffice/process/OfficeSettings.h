@@ -51,9 +51,4 @@ inline constexpr int kDocumentsPerOffice = 50;
 // end may take before it is killed; 10 s by default. Read once.
 std::chrono::seconds EndingGrace();
 
-// PAGECAST_DEAD_PIPE_AGE in seconds, up to a day: how old a control pipe that nobody listens on
-// must be to be taken for dead, as a LibreOffice that is starting binds its socket an instant
-// before it listens; 10 s by default. Read once. The tests shorten both.
-std::chrono::seconds DeadPipeAge();
-
 } // namespace platform::office

@@ -52,16 +52,8 @@ bool HasUserEntry() {
     return LookUpUser().has_value();
 }
 
-bool LendUserEntry(const std::string& folder, std::vector<std::string>& environment,
-                   std::vector<std::string>& preload) {
+bool LendUserEntry(const std::string& folder, std::vector<std::string>& environment) {
     const std::string uid = std::to_string(::geteuid());
-    if (::access(PAGECAST_NSS_WRAPPER, R_OK) != 0) {
-        Trace("nss_wrapper (%s) is missing: LibreOffice, which may not read the system's account "
-              "files, could not name user %s and would open its control pipe to every user; it "
-              "is not started",
-              PAGECAST_NSS_WRAPPER, uid.c_str());
-        return false;
-    }
     const std::string gid = std::to_string(::getegid());
     KnownUser user = LookUpUser().value_or(KnownUser{});
     // The home LibreOffice is told of: the one it runs with, else the system's, else the root.
@@ -82,12 +74,7 @@ bool LendUserEntry(const std::string& folder, std::vector<std::string>& environm
                   [](const std::string& variable) { return variable.starts_with("NSS_WRAPPER_"); });
     environment.push_back("NSS_WRAPPER_PASSWD=" + passwd);
     environment.push_back("NSS_WRAPPER_GROUP=" + group);
-    preload.push_back(PAGECAST_NSS_WRAPPER);
     return true;
-}
-
-std::string PipeNameToReach(const std::string& name) {
-    return HasUserEntry() ? name : std::to_string(::geteuid()) + "_" + name;
 }
 
 } // namespace platform::office

@@ -16,14 +16,8 @@ namespace platform::office {
 bool HasUserEntry();
 
 // Writes a passwd and a group file naming the calling user into `folder` and adds to
-// `environment` what makes nss_wrapper answer from them; the library to preload goes into
-// `preload`. False, with the reason traced, when it cannot: nss_wrapper is not installed, or the
-// files cannot be written.
-bool LendUserEntry(const std::string& folder, std::vector<std::string>& environment,
-                   std::vector<std::string>& preload);
-
-// The pipe name that reaches the control pipe LibreOffice makes for `name`: our process, without
-// an entry, looks for the pipe without the uid; LibreOffice, with the lent one, makes it with it.
-std::string PipeNameToReach(const std::string& name);
+// `environment` what makes nss_wrapper, preloaded, answer from them. False, with the reason
+// traced, when the files cannot be written.
+bool LendUserEntry(const std::string& folder, std::vector<std::string>& environment);
 
 } // namespace platform::office

@@ -32,7 +32,7 @@ bool AdoptKeptProfile(const std::string& root, AdoptedProfile& adopted) {
         if (lock.get() < 0 || !IsKept(lock.get()))
             continue;
         Adoption adoption;
-        if (!AdoptFromKeeper(folder + kKeeperSocketSuffix, adoption))
+        if (!AdoptFromKeeper(root, PersistentProfileName(number) + kKeeperSocketSuffix, adoption))
             continue;
         ::ftruncate(adoption.lock, 0); // no longer kept
         adopted = {folder, adoption.lock, adoption.control, adoption.kept};

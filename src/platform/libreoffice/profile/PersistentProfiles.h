@@ -9,8 +9,12 @@ namespace platform::office {
 
 inline constexpr int kPersistentProfiles = 4;
 
+inline std::string PersistentProfileName(int number) {
+    return "profile-" + std::to_string(number);
+}
+
 inline std::string PersistentProfileFolder(const std::string& root, int number) {
-    return root + "/profile-" + std::to_string(number);
+    return root + "/" + PersistentProfileName(number);
 }
 
 } // namespace platform::office

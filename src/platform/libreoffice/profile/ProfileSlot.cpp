@@ -184,8 +184,12 @@ void ProfileSlot::MarkKept() {
     }
 }
 
-std::string ProfileSlot::KeeperSocket() const {
-    return m_folder + kKeeperSocketSuffix;
+std::string ProfileSlot::KeeperSocketFolder() const {
+    return std::filesystem::path(m_folder).parent_path().string();
+}
+
+std::string ProfileSlot::KeeperSocketName() const {
+    return std::filesystem::path(m_folder).filename().string() + kKeeperSocketSuffix;
 }
 
 bool ProfileSlot::TakePersistent(const std::string& root) {

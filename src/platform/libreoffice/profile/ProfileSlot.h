@@ -43,9 +43,12 @@ public:
     // and its record; -1 when none came with it.
     int TakeAdopted(KeptOfficeRecord& kept);
     // Says that the profile's LibreOffice waits idle for the next conversion, whose keeper
-    // listens at KeeperSocket().
+    // listens at the socket KeeperSocketName() beside the profile, in KeeperSocketFolder().
     void MarkKept();
-    std::string KeeperSocket() const;
+    std::string KeeperSocketFolder() const;
+    std::string KeeperSocketName() const;
+    // Where LibreOffice makes its pipes: a folder of the profile.
+    std::string PipeFolder() const { return m_folder + "/pipe"; }
 
 private:
     bool TakePersistent(const std::string& root);

@@ -3,12 +3,11 @@
 // when this session is done with it, and adopting one that a session before handed over.
 #include "platform/kernel/Trace.h"
 #include "platform/libreoffice/process/OfficeSettings.h"
-#include "platform/libreoffice/uno/LocalContext.h"
+#include "platform/libreoffice/uno/OfficeConnection.h"
 #include "platform/libreoffice/uno/ProfileLockdown.h"
 #include "platform/libreoffice/uno/UnoSession.h"
 
 #include <algorithm>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -70,32 +69,37 @@ bool UnoSession::AdoptKept() {
         Trace("The kept LibreOffice is not adopted: its record is not ours; a new one is started");
         return false;
     }
-    m_process.Adopt(control, kept.pipeName);
+    // A LibreOffice is adopted only by a conversion that would have started it the same way.
+    std::string doubt;
+    if (!m_process.Adopt(control, kept.pipeName, m_profile.PipeFolder(), kept.walls))
+        doubt = "its pipes' folder is not ours alone";
+    else if (kept.startedAs != LibreOfficeProcess::StartedAs(true))
+        doubt = "it was started with another environment, other limits or other walls than this "
+                "conversion would start it with (around it: " +
+                m_process.Walls() + ")";
     m_documentsBefore = kept.documents;
     // The exchange folder is made empty for this document.
     if (kept.exchangesFiles != 0)
         m_exchange = std::make_unique<DocumentExchange>(m_profile.folder() + "/files");
-    const char* doubt = nullptr;
     try {
-        auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
-        m_remote.set(
-            resolver->resolve(rtl::OUString::createFromAscii(m_process.ConnectionUrl().c_str())),
-            UNO_QUERY_THROW);
-        m_desktop = css::frame::Desktop::create(m_remote);
-        if (HoldsADocument(m_desktop))
-            doubt = "a document is loaded in it";
-        else if (!ProfileStaysLockedDown(m_remote))
-            doubt = "its settings against links and macros have changed";
+        if (doubt.empty()) {
+            m_remote = ConnectToOffice(m_process.Pipes(), m_process.PipeName());
+            m_desktop = css::frame::Desktop::create(m_remote);
+            if (HoldsADocument(m_desktop))
+                doubt = "a document is loaded in it";
+            else if (!ProfileStaysLockedDown(m_remote))
+                doubt = "its settings against links and macros have changed";
+        }
     } catch (const css::uno::Exception&) {
         doubt = "it does not answer";
     }
-    if (doubt == nullptr && m_documentsBefore >= 0 && m_documentsBefore < kDocumentsPerOffice) {
-        Trace("LibreOffice adopted: document %d of at most %d", m_documentsBefore + 1,
-              kDocumentsPerOffice);
+    if (doubt.empty() && m_documentsBefore >= 0 && m_documentsBefore < kDocumentsPerOffice) {
+        Trace("LibreOffice adopted: document %d of at most %d; around it: %s",
+              m_documentsBefore + 1, kDocumentsPerOffice, m_process.Walls().c_str());
         return true;
     }
     Trace("The kept LibreOffice is not adopted: %s; a new one is started",
-          doubt != nullptr ? doubt : "it has served its documents");
+          doubt.empty() ? "it has served its documents" : doubt.c_str());
     m_desktop.clear();
     m_remote.clear();
     m_exchange.reset();
@@ -151,18 +155,20 @@ bool UnoSession::KeepForNext() {
     m_process.PipeName().copy(kept.pipeName, sizeof kept.pipeName - 1);
     kept.documents = m_documentsBefore + m_exports;
     kept.exchangesFiles = m_exchange != nullptr ? 1 : 0;
+    kept.startedAs = LibreOfficeProcess::StartedAs(true);
+    m_process.Walls().copy(kept.walls, sizeof kept.walls - 1);
     // Nothing of this document stays for the next.
     m_exchange.reset();
     m_desktop.clear();
     m_remote.clear();
     m_profile.MarkKept();
-    if (m_process.Keep(idle, kept, m_profile.KeeperSocket())) {
+    if (m_process.Keep(idle, kept, m_profile.KeeperSocketFolder(), m_profile.KeeperSocketName())) {
         Trace("LibreOffice kept for the next document for up to %lld s, %d of at most %d served",
               static_cast<long long>(idle.count()), kept.documents, kDocumentsPerOffice);
     } else {
         m_profile.MarkEnding();
-        Trace("LibreOffice is not kept: its keeper cannot listen at %s; it is ended",
-              m_profile.KeeperSocket().c_str());
+        Trace("LibreOffice is not kept: its keeper cannot listen at %s/%s; it is ended",
+              m_profile.KeeperSocketFolder().c_str(), m_profile.KeeperSocketName().c_str());
     }
     return true;
 }

@@ -9,16 +9,15 @@
 #include "platform/libreoffice/uno/ConfigurationNode.h"
 #include "platform/libreoffice/uno/FileUrl.h"
 #include "platform/libreoffice/uno/LocalContext.h"
+#include "platform/libreoffice/uno/OfficeConnection.h"
 #include "platform/libreoffice/uno/ProfileLockdown.h"
 
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/io/IOException.hpp>
 #include <csignal>
 #include <filesystem>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -103,27 +102,30 @@ bool UnoSession::Connect() {
         return false;
     }
     PrepareProfile();
-    if (!m_process.Start(profileUrl, m_profile.lockFd()))
+    if (!m_process.Start(profileUrl, m_profile.PipeFolder(), m_profile.lockFd()))
         return false;
+    bool connected = false;
     try {
-        if (!WaitForRemote(profileUrl))
-            return false;
-        // Checked again once connected: LibreOffice sets its pipe's mode after binding it and
-        // before it listens.
-        if (!PipeIsOursAlone())
-            return false;
-        m_desktop = css::frame::Desktop::create(m_remote);
-        RecordVersionStarted(m_remote);
-        return LockDownProfile(m_remote);
+        connected = WaitForRemote(profileUrl);
+        if (connected) {
+            m_desktop = css::frame::Desktop::create(m_remote);
+            RecordVersionStarted(m_remote);
+            connected = LockDownProfile(m_remote);
+        }
     } catch (const css::uno::Exception& error) {
         Trace("LibreOffice cannot be reached: %s",
               rtl::OUStringToOString(error.Message, RTL_TEXTENCODING_UTF8).getStr());
-        return false;
     }
+    if (!connected) {
+        // Given up before it served anything: nothing of it is worth waiting for.
+        m_desktop.clear();
+        m_remote.clear();
+        m_process.WaitOrKill(std::chrono::milliseconds(0));
+    }
+    return connected;
 }
 
 bool UnoSession::WaitForRemote(const std::string& profileUrl) {
-    const auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
     StartTries tries;
     const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
     std::string confinementSeen; // the pipe of the start whose confinement was seen in force
@@ -131,26 +133,23 @@ bool UnoSession::WaitForRemote(const std::string& profileUrl) {
         int status = 0;
         if (m_process.HasExited(&status) && !StartAgain(status, tries, profileUrl))
             return false;
-        // Looking for the pipe's socket costs next to nothing; a connection attempt costs the CPU
+        // Looking at its pipes' folder costs next to nothing; a connection attempt costs the CPU
         // that a starting LibreOffice needs.
-        struct stat pipe;
-        if (PipeUnderAnotherName())
+        const ControlPipeFolder::Contents pipes = m_process.Pipes().Look(m_process.PipeName());
+        if (!pipes.wrong.empty()) {
+            Trace("LibreOffice is given up: %s", pipes.wrong.c_str());
             return false;
-        if (::lstat(m_process.PipePath().c_str(), &pipe) == 0) {
-            if (!PipeIsOursAlone())
+        }
+        // What is preloaded to hold it is looked at once it has begun to make its pipes, before
+        // any is trusted; a start after a restart is looked at anew.
+        if (pipes.anything && confinementSeen != m_process.PipeName()) {
+            if (!m_process.ConfinementInForce())
                 return false;
-            // Its files' confinement is looked at once it has bound its pipe, before any document
-            // comes; a start after a restart is looked at anew.
-            if (confinementSeen != m_process.PipeName()) {
-                if (!m_process.ConfinementInForce())
-                    return false;
-                confinementSeen = m_process.PipeName();
-            }
+            confinementSeen = m_process.PipeName();
+        }
+        if (pipes.controlPipe && confinementSeen == m_process.PipeName()) {
             try {
-                // Each start has a pipe of its own.
-                m_remote.set(resolver->resolve(
-                                 rtl::OUString::createFromAscii(m_process.ConnectionUrl().c_str())),
-                             UNO_QUERY_THROW);
+                m_remote = ConnectToOffice(m_process.Pipes(), m_process.PipeName());
                 continue;
             } catch (const css::connection::NoConnectException&) {
             }
@@ -179,30 +178,7 @@ bool UnoSession::StartAgain(int status, StartTries& tries, const std::string& pr
     } else {
         return false;
     }
-    return m_process.Start(profileUrl, m_profile.lockFd());
-}
-
-bool UnoSession::PipeUnderAnotherName() const {
-    // A LibreOffice that cannot name its user makes its pipe without the uid and open to
-    // everyone: the pipe we wait for would never come, and that one is nobody's to use.
-    const std::string uidless = UidlessControlPipePath(m_process.PipeName());
-    struct stat pipe;
-    if (::lstat(uidless.c_str(), &pipe) != 0)
-        return false;
-    Trace("LibreOffice made its control pipe as %s, without the uid and open to others (mode "
-          "%03o): it cannot name its user; removed and given up",
-          uidless.c_str(), pipe.st_mode & 0777);
-    RemoveControlPipe(uidless);
-    return true;
-}
-
-bool UnoSession::PipeIsOursAlone() const {
-    // Whoever could connect to it would drive LibreOffice as our user.
-    const std::string why = WhyControlPipeNotPrivate(m_process.PipePath());
-    if (!why.empty())
-        Trace("LibreOffice's control pipe %s is not ours alone (%s): given up",
-              m_process.PipePath().c_str(), why.c_str());
-    return why.empty();
+    return m_process.Start(profileUrl, m_profile.PipeFolder(), m_profile.lockFd());
 }
 
 UnoSession::~UnoSession() {

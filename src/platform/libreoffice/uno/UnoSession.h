@@ -53,12 +53,6 @@ public:
 private:
     UnoSession() = default;
     bool Connect();
-    // True when LibreOffice's control pipe is a socket of ours that nobody else may connect to;
-    // the trace says why not.
-    bool PipeIsOursAlone() const;
-    // True, traced, when LibreOffice made its control pipe under a name we did not ask for; the
-    // pipe is removed.
-    bool PipeUnderAnotherName() const;
     // Where LibreOffice unpacks the fonts that documents embed (Word and OpenDocument files),
     // before it registers them for every document after: one that holds a file is not kept.
     std::string EmbeddedFontsFolder() const;

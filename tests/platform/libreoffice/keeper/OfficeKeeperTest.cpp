@@ -23,6 +23,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,7 +34,8 @@ using namespace platform::office;
 
 namespace {
 
-// LibreOffice's stand-in runs until it is ended, and not beyond its keeper.
+// LibreOffice's stand-in runs until it is ended, and not beyond its keeper. Its keeper listens in a
+// folder whose path is longer than a socket's address can hold.
 void ExecSleep(pid_t, const void*) {
     static char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -63,9 +65,13 @@ bool Runs(pid_t pid) {
 class OfficeKeeperTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        fs::create_directories(folder);
+        fs::create_directory(pipes);
+        fs::permissions(pipes, fs::perms::owner_all);
+        ASSERT_GT(socketPath().size(), sizeof(sockaddr_un::sun_path));
         const int lock = ::open(lockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-        started = StartKeeper({ExecSleep, nullptr}, lock, nullptr);
+        started = StartKeeper({ExecSleep, nullptr}, lock);
         ::close(lock);
         ASSERT_GT(started.keeper, 0);
         ASSERT_TRUE(WaitUntil([&] { return !ChildrenOf(started.keeper).empty(); }));
@@ -79,8 +85,9 @@ protected:
         if (started.keeper > 0)
             ::waitpid(started.keeper, nullptr, 0);
     }
-    fs::path lockPath() const { return dir.path() / "profile-0.lock"; }
-    std::string socketPath() const { return (dir.path() / "profile-0.keeper").string(); }
+    fs::path lockPath() const { return folder / "profile-0.lock"; }
+    std::string socketPath() const { return (folder / kSocket).string(); }
+    bool Adopt(Adoption& adoption) const { return AdoptFromKeeper(folder, kSocket, adoption); }
     bool LockIsHeld() const {
         const int lock = ::open(lockPath().c_str(), O_RDWR | O_CLOEXEC);
         const bool held = ::flock(lock, LOCK_EX | LOCK_NB) != 0;
@@ -88,7 +95,7 @@ protected:
         return held;
     }
     void Keep(std::chrono::seconds idle) {
-        ASSERT_TRUE(KeepUnderKeeper(started.control, idle, 1s, record, socketPath()));
+        ASSERT_TRUE(KeepUnderKeeper(started.control, idle, 1s, record, folder, kSocket));
     }
     // The keeper's end, as its wait status; a keeper that does not end fails the test.
     int KeeperStatus() {
@@ -101,7 +108,10 @@ protected:
         return ended ? status : 0;
     }
 
+    static constexpr const char* kSocket = "profile-0.keeper";
     ScopedTempDir dir;
+    const fs::path folder = dir.path() / std::string(100, 'k');
+    const fs::path pipes = folder / "pipe";
     KeeperStart started;
     pid_t office = -1;
     KeptOfficeRecord record;
@@ -112,8 +122,8 @@ TEST_F(OfficeKeeperTest, OneAdopterOfTwoGetsTheOfficeItsRecordAndItsProfile) {
     Adoption adoptions[2];
     std::atomic<int> adopted{0};
     {
-        std::jthread first([&] { adopted += AdoptFromKeeper(socketPath(), adoptions[0]); });
-        std::jthread second([&] { adopted += AdoptFromKeeper(socketPath(), adoptions[1]); });
+        std::jthread first([&] { adopted += Adopt(adoptions[0]); });
+        std::jthread second([&] { adopted += Adopt(adoptions[1]); });
     }
     ASSERT_EQ(adopted, 1) << "two conversions never share one LibreOffice";
     const Adoption& adoption = adoptions[0].control >= 0 ? adoptions[0] : adoptions[1];
@@ -138,10 +148,10 @@ TEST_F(OfficeKeeperTest, OneAdopterOfTwoGetsTheOfficeItsRecordAndItsProfile) {
 TEST_F(OfficeKeeperTest, AnAdopterOwnsTheOfficeAsItsStarterDid) {
     Keep(600s);
     Adoption adoption;
-    ASSERT_TRUE(AdoptFromKeeper(socketPath(), adoption));
+    ASSERT_TRUE(Adopt(adoption));
     ::close(adoption.lock);
     LibreOfficeProcess process;
-    process.Adopt(adoption.control, adoption.kept.pipeName);
+    process.Adopt(adoption.control, adoption.kept.pipeName, pipes, "");
     EXPECT_EQ(process.PipeName(), "pagecast-1-2-3");
     EXPECT_FALSE(process.HasExited());
     // Told by its keeper that LibreOffice has ended, though not its parent.
@@ -153,11 +163,11 @@ TEST_F(OfficeKeeperTest, AnAdopterOwnsTheOfficeAsItsStarterDid) {
 TEST_F(OfficeKeeperTest, AnAdopterThatGivesTheOfficeUpHasItKilledAndWaitsForIt) {
     Keep(600s);
     Adoption adoption;
-    ASSERT_TRUE(AdoptFromKeeper(socketPath(), adoption));
+    ASSERT_TRUE(Adopt(adoption));
     ::close(adoption.lock);
     {
         LibreOfficeProcess process;
-        process.Adopt(adoption.control, adoption.kept.pipeName);
+        process.Adopt(adoption.control, adoption.kept.pipeName, pipes, "");
         process.WaitOrKill(0ms);
         EXPECT_FALSE(Runs(office)) << "ended by the time the wait returns";
     }
@@ -183,20 +193,21 @@ TEST_F(OfficeKeeperTest, AnotherUserCannotAdoptTheOffice) {
         GTEST_SKIP() << other.whyNot();
     Keep(600s);
     // Within their reach, as a careless folder would leave it: the keeper still refuses them.
-    fs::permissions(dir.path(), fs::perms::all);
+    for (fs::path at = folder; at != dir.path().parent_path(); at = at.parent_path())
+        fs::permissions(at, fs::perms::all);
     fs::permissions(socketPath(), fs::perms::all);
     const pid_t child = ::fork();
     if (child == 0) {
         Adoption adoption;
         const bool adopted = ::setgid(other.gid()) == 0 && ::setuid(other.uid()) == 0 &&
-                             AdoptFromKeeper(socketPath(), adoption);
+                             AdoptFromKeeper(folder, kSocket, adoption);
         ::_exit(adopted ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other account adopted it";
     Adoption adoption;
-    EXPECT_TRUE(AdoptFromKeeper(socketPath(), adoption)) << "it still waits for our user";
+    EXPECT_TRUE(Adopt(adoption)) << "it still waits for our user";
     ::close(adoption.control);
     ::close(adoption.lock);
 }

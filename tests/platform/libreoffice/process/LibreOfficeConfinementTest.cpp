@@ -11,18 +11,16 @@
 
 #include "platform/confine/Landlock.h"
 #include "platform/libreoffice/process/LibreOfficeProcess.h"
+#include "platform/libreoffice/uno/OfficeConnection.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <cppuhelper/bootstrap.hxx>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <rtl/bootstrap.hxx>
 #include <thread>
 #include <unistd.h>
 
@@ -51,33 +49,20 @@ css::beans::PropertyValue Property(const char* name, const Any& value) {
     return property;
 }
 
-Reference<css::uno::XComponentContext> LocalContext() {
-    static auto* context = [] {
-        rtl::Bootstrap::set("URE_BOOTSTRAP",
-                            "vnd.sun.star.pathname:" PAGECAST_LIBREOFFICE_PROGRAM_DIR
-                            "/fundamentalrc");
-        return new Reference<css::uno::XComponentContext>(
-            cppu::defaultBootstrap_InitialComponentContext());
-    }();
-    return *context;
-}
-
 // Starts LibreOffice on the profile and connects; a fresh profile asks for one restart.
 Reference<css::frame::XDesktop2> Connect(LibreOfficeProcess& process, const fs::path& profile) {
-    if (!process.Start(Url(profile).toUtf8().getStr()))
+    const std::string pipes = (profile / "pipe").string();
+    if (!process.Start(Url(profile).toUtf8().getStr(), pipes))
         return {};
-    auto resolver = css::bridge::UnoUrlResolver::create(LocalContext());
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (process.HasExited(&status) &&
-            (status != 81 || !process.Start(Url(profile).toUtf8().getStr())))
+            (status != 81 || !process.Start(Url(profile).toUtf8().getStr(), pipes)))
             return {};
         try {
-            Reference<css::uno::XComponentContext> remote(
-                resolver->resolve(rtl::OUString::createFromAscii(process.ConnectionUrl().c_str())),
-                css::uno::UNO_QUERY_THROW);
-            return css::frame::Desktop::create(remote);
+            return css::frame::Desktop::create(
+                platform::office::ConnectToOffice(process.Pipes(), process.PipeName()));
         } catch (const css::connection::NoConnectException&) {
             std::this_thread::sleep_for(20ms);
         }

@@ -3,7 +3,8 @@
 // same and root where account lookups read files only (as in most container images), a uid
 // without any entry, and an account whose home is unset, missing or closed. Each converts every
 // office kind and a PDF, confined and as on a kernel without Landlock or user namespaces, with
-// LibreOffice's control pipes named after the uid and open to the account alone.
+// LibreOffice's control pipes named after the uid, open to the account alone, in its profile and
+// never in /tmp.
 #include "LinkedPictures.h"
 #include "PathText.h"
 #include "TestAccount.h"
@@ -21,21 +22,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The control pipes in /tmp of one pagecast process's LibreOffices, with their owners and modes.
+// The control pipes of one pagecast process's LibreOffices in the folder or beneath it, with
+// their owners and modes, and those of the folders they are in.
 struct PipeSeen {
     std::string name;
     uid_t owner;
     mode_t mode;
+    mode_t folderMode;
 };
-std::vector<PipeSeen> PipesOf(pid_t pagecast) {
+std::vector<PipeSeen> PipesOf(pid_t pagecast, const fs::path& folder = "/tmp") {
     std::vector<PipeSeen> pipes;
     const std::string mark = "pagecast-" + std::to_string(pagecast) + "-";
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/tmp", error)) {
-        struct stat st;
-        const std::string name = entry.path().filename().string();
-        if (name.find(mark) != std::string::npos && ::lstat(entry.path().c_str(), &st) == 0)
-            pipes.push_back({name, st.st_uid, st.st_mode & 0777});
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        struct stat st, in;
+        const std::string name = entry->path().filename().string();
+        if (name.find(mark) != std::string::npos && ::lstat(entry->path().c_str(), &st) == 0 &&
+            ::lstat(entry->path().parent_path().c_str(), &in) == 0)
+            pipes.push_back({name, st.st_uid, st.st_mode & 0777, in.st_mode & 0777});
+        if (folder == "/tmp")
+            entry.disable_recursion_pending();
     }
     return pipes;
 }
@@ -78,8 +85,13 @@ protected:
         const pid_t pid = child.pid();
         WaitFor(
             [&] {
+                // Its profiles are in the account's home, or temporary ones in its TMPDIR.
+                for (const fs::path& profiles : {dir.path(), fs::temp_directory_path()}) {
+                    for (const PipeSeen& pipe : PipesOf(pid, profiles))
+                        pipes.push_back(pipe);
+                }
                 for (const PipeSeen& pipe : PipesOf(pid))
-                    pipes.push_back(pipe);
+                    m_shared.push_back(pipe);
                 return ::kill(pid, 0) != 0 || !StillRunning(pid);
             },
             300s);
@@ -102,7 +114,9 @@ protected:
                 << pipe.name << ": LibreOffice could not name its user";
             EXPECT_EQ(pipe.owner, m_as->uid()) << pipe.name;
             EXPECT_EQ(pipe.mode, 0700u) << pipe.name << " is open to others";
+            EXPECT_EQ(pipe.folderMode, 0700u) << pipe.name << "'s folder is open to others";
         }
+        EXPECT_TRUE(m_shared.empty()) << m_shared.front().name << " was made in /tmp";
     }
     ProgramEnvironment AccountEnvironment() {
         const fs::path home = dir.path() / "home";
@@ -114,6 +128,7 @@ protected:
 
     std::unique_ptr<RunAs> m_as;
     std::string skipped;
+    std::vector<PipeSeen> m_shared; // pipes seen in /tmp
 };
 
 class EveryAccountTest : public AccountTest,

@@ -86,25 +86,23 @@ TEST_F(FaultyOfficeTest, NoTimeLimitWhenItIsZero) {
 
 namespace {
 
-// The control pipes of LibreOffice processes that a pagecast process started.
-// A socket at the path that nobody listens on, as a killed LibreOffice leaves its pipes.
-bool DeadSocket(const fs::path& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
-}
-
-std::vector<fs::path> ControlPipesOf(pid_t pagecast) {
+// The control pipes of a pagecast process's LibreOffices, in /tmp (where none may be) and in the
+// folders of their profiles, persistent and temporary.
+std::vector<fs::path> ControlPipesOf(pid_t pagecast, const std::vector<fs::path>& profiles) {
     std::vector<fs::path> pipes;
     const std::string name = "_pagecast-" + std::to_string(pagecast) + "-";
-    for (const auto& entry : fs::directory_iterator("/tmp")) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind("OSL_PIPE_", 0) == 0 && file.find(name) != std::string::npos)
-            pipes.push_back(entry.path());
+    std::error_code error;
+    std::vector<fs::path> folders = profiles;
+    folders.emplace_back("/tmp");
+    for (const fs::path& folder : folders) {
+        for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string file = entry->path().filename().string();
+            if (file.rfind("OSL_PIPE_", 0) == 0 && file.find(name) != std::string::npos)
+                pipes.push_back(entry->path());
+            if (folder == "/tmp")
+                entry.disable_recursion_pending();
+        }
     }
     return pipes;
 }
@@ -115,7 +113,7 @@ TEST_F(FaultyOfficeTest, TheControlPipeAndThePdfArePrivateWhateverTheUmask) {
                        Environment());
     const pid_t pid = child.pid();
     ASSERT_TRUE(WaitFor([&] { return ConnectedToOffice(pid); }, 120s));
-    const auto pipes = ControlPipesOf(pid);
+    const auto pipes = ControlPipesOf(pid, {profiles(), temp()});
     ASSERT_EQ(pipes.size(), 1u);
     struct stat st;
     ASSERT_EQ(::lstat(pipes[0].c_str(), &st), 0);
@@ -281,7 +279,7 @@ TEST_F(AllProfilesBusyTest, TerminationSignalsEndLibreOfficeAndRemoveWhatTheJobR
         EXPECT_TRUE(OfficeProcessesOf(pid).empty());
         EXPECT_TRUE(fs::is_empty(bin() / "Temp")) << "no intermediate PDF is left";
         EXPECT_TRUE(TemporaryProfiles().empty()) << "the temporary profile is removed";
-        EXPECT_TRUE(ControlPipesOf(pid).empty()) << "nor is a control pipe";
+        EXPECT_TRUE(ControlPipesOf(pid, {profiles(), temp()}).empty()) << "nor is a control pipe";
     }
 }
 
@@ -300,25 +298,12 @@ TEST_F(AllProfilesBusyTest, WhatAKilledRunLeftIsClearedAtTheNextStart) {
     EXPECT_EQ(child->Wait(120s).signal, SIGKILL);
     ASSERT_TRUE(WaitFor([&] { return OfficeProcessesOf(killed).empty(); }, 60s));
     EXPECT_EQ(TemporaryProfiles().size(), 1u) << "nobody could remove it";
-    EXPECT_EQ(ControlPipesOf(killed).size(), 1u);
-    // A LibreOffice that could not name its user left its pipes without the uid.
-    const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(killed);
-    const fs::path uidless[] = {"/tmp/OSL_PIPE_pagecast-" + unique + "-0-0",
-                                "/tmp/OSL_PIPE_SingleOfficeIPC_" + unique};
-    for (const fs::path& path : uidless)
-        ASSERT_TRUE(DeadSocket(path)) << path;
+    EXPECT_EQ(ControlPipesOf(killed, {profiles(), temp()}).size(), 1u)
+        << "in its temporary profile";
 
-    // A control pipe nobody listens on is taken for dead once it is some seconds old: 3 here,
-    // rather than the 10 that a LibreOffice still starting is given.
-    std::this_thread::sleep_for(4s);
-
-    EXPECT_EQ(Run(Command(source), Environment({{"PAGECAST_DEAD_PIPE_AGE", "3"}})).exitCode, 0);
+    EXPECT_EQ(Run(Command(source), Environment()).exitCode, 0);
     EXPECT_TRUE(TemporaryProfiles().empty());
-    EXPECT_TRUE(ControlPipesOf(killed).empty());
-    for (const fs::path& path : uidless) {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path << " was left";
-        fs::remove(path);
-    }
+    EXPECT_TRUE(ControlPipesOf(killed, {profiles(), temp()}).empty());
 }
 
 TEST_F(AllProfilesBusyTest, AKilledRunsLibreOfficeIsEndedAndTidiedByItsKeeper) {
@@ -329,7 +314,7 @@ TEST_F(AllProfilesBusyTest, AKilledRunsLibreOfficeIsEndedAndTidiedByItsKeeper) {
     child->Kill(SIGKILL);
     EXPECT_EQ(child->Wait(120s).signal, SIGKILL);
     EXPECT_TRUE(WaitFor([&] { return OfficeProcessesOf(killed).empty(); }, 30s));
-    EXPECT_TRUE(WaitFor([&] { return ControlPipesOf(killed).empty(); }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return ControlPipesOf(killed, {profiles(), temp()}).empty(); }, 30s));
 }
 
 } // namespace

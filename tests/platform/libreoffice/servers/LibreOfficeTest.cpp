@@ -33,6 +33,7 @@ protected:
         fs::create_directories(bin());
         fs::copy_file(PAGECAST_EXE, program());
         fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
+        fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, bin() / "pagecast-office-files.so");
         fs::create_directories(out());
     }
     fs::path bin() const { return dir.path() / "bin"; }

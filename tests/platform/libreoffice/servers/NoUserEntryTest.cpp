@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The built program run by a user without a passwd entry, as containers run programs under a
 // bare uid: it converts as any user does, LibreOffice's control pipes are that user's alone while
-// it runs, and nothing of LibreOffice's is left in /tmp afterwards.
+// it runs (in its profile, never in /tmp), and nothing of LibreOffice's is left in /tmp.
 #include "TestAccount.h"
 #include "platform/libreoffice/OfficeProgram.h"
 
+#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +15,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// LibreOffice's sockets in /tmp that the user owns.
-std::vector<std::string> SocketsOf(uid_t uid) {
+// The sockets in the folder, or beneath it, that the user owns.
+std::vector<std::string> SocketsOf(uid_t uid, const fs::path& folder = "/tmp",
+                                   bool beneath = false) {
     std::vector<std::string> sockets;
-    for (const auto& entry : fs::directory_iterator("/tmp")) {
+    std::error_code error;
+    const auto look = [&](const fs::path& path) {
         struct stat st;
-        if (::lstat(entry.path().c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == uid)
-            sockets.push_back(entry.path().filename().string() + " mode " +
+        if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == uid)
+            sockets.push_back(path.filename().string() + " mode " +
                               std::to_string(st.st_mode & 0777));
+    };
+    if (beneath) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+            look(entry.path());
+    } else {
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            look(entry.path());
     }
     return sockets;
 }
@@ -49,22 +59,33 @@ TEST_F(NoUserEntryTest, ConvertsWithPrivateControlPipesAndLeavesNothingInTmp) {
         command.push_back(argument);
     ChildProgram child(command, Environment({{"HOME", home.string()}, {"PAGECAST_TRACE", "1"}}));
     const pid_t pid = child.pid();
-    // While LibreOffice runs, every socket of the user's is the user's alone.
-    std::set<std::string> seen;
+    // While LibreOffice runs, every socket of the user's is the user's alone, and none is in /tmp.
+    std::set<std::string> seen, shared;
+    const auto look = [&] {
+        // Its profiles are where the caches of the test's users are, or temporary ones.
+        for (const char* variable : {"XDG_CACHE_HOME", "TMPDIR"}) {
+            if (const char* folder = std::getenv(variable))
+                for (const std::string& socket : SocketsOf(uid, folder, true))
+                    seen.insert(socket);
+        }
+        for (const std::string& socket : SocketsOf(uid, home, true))
+            seen.insert(socket);
+        for (const std::string& socket : SocketsOf(uid))
+            shared.insert(socket);
+    };
     WaitFor(
         [&] {
-            for (const std::string& socket : SocketsOf(uid))
-                seen.insert(socket);
+            look();
             return ConnectedToOffice(pid) || ::kill(pid, 0) != 0;
         },
         120s);
-    for (const std::string& socket : SocketsOf(uid))
-        seen.insert(socket);
+    look();
     const ProgramRun run = child.Wait();
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_EQ(FileNames(out()),
               (std::vector<std::string>{"_001.jpg", "_002.jpg", "_003.jpg", "report.pdf"}));
     EXPECT_FALSE(seen.empty()) << "LibreOffice's pipe was never seen";
+    EXPECT_TRUE(shared.empty()) << ::testing::PrintToString(shared);
     for (const std::string& socket : seen) {
         EXPECT_TRUE(socket.starts_with("OSL_PIPE_" + std::to_string(uid) + "_")) << socket;
         EXPECT_TRUE(socket.ends_with(" mode 448")) << socket; // 0700

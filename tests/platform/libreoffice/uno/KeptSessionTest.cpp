@@ -5,9 +5,8 @@
 #include "PathText.h"
 #include "platform/libreoffice/OfficeProgram.h"
 #include "platform/libreoffice/uno/ConfigurationNode.h"
-#include "platform/libreoffice/uno/LocalContext.h"
+#include "platform/libreoffice/uno/OfficeConnection.h"
 
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <csignal>
@@ -31,18 +30,16 @@ protected:
                            Environment({{"PAGECAST_OFFICE_KEEP", "600"}, {"PAGECAST_TRACE", "1"}}));
         return child.Wait();
     }
-    // A UNO connection to the one kept LibreOffice, over its private pipe.
+    // A UNO connection to the one kept LibreOffice, over its private pipe in its profile.
     css::uno::Reference<css::uno::XComponentContext> ConnectToKept() {
         const std::vector<pid_t> offices = Offices();
         EXPECT_EQ(offices.size(), 1u);
         std::string command = ReadFile("/proc/" + std::to_string(offices.at(0)) + "/cmdline");
         std::smatch pipe;
         EXPECT_TRUE(std::regex_search(command, pipe, std::regex("--accept=pipe,name=([^;]+);")));
-        const auto resolver = css::bridge::UnoUrlResolver::create(platform::office::LocalContext());
-        return {
-            resolver->resolve(rtl::OUString::createFromAscii(
-                ("uno:pipe,name=" + pipe[1].str() + ";urp;StarOffice.ComponentContext").c_str())),
-            css::uno::UNO_QUERY_THROW};
+        platform::office::ControlPipeFolder pipes;
+        EXPECT_TRUE(pipes.Hold((profiles() / "profile-0" / "pipe").string()));
+        return platform::office::ConnectToOffice(pipes, pipe[1].str());
     }
     // Runs the conversion after a kept one, with the kept LibreOffice changed by `change`.
     void ExpectNotAdoptedAfter(const std::function<void()>& change, const char* why) {
