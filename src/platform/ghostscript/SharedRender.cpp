@@ -5,21 +5,27 @@
 #include "platform/ghostscript/PageSizeCheck.h"
 #include "platform/ghostscript/PdfPageCount.h"
 #include "platform/kernel/Trace.h"
+#include "platform/kernel/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ghostscript/gserrors.h>
+#include <optional>
 #include <poll.h>
+#include <string>
 #include <string_view>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace platform::ghostscript {
 namespace {
@@ -29,14 +35,27 @@ constexpr std::string_view kSharePrefix = ".share-";
 constexpr std::string_view kPageCountLine = "PagecastPageCount ";
 // A document whose pages are not counted by then is drawn by one instance.
 constexpr std::chrono::seconds kCountLimit{10};
-// A copy's answer where Ghostscript counts other pages than the shares were made of: no
-// Ghostscript code, and nothing drawn.
-constexpr int kSharesDoNotFit = 1'000'000;
+// The answer where the instances cannot draw the document page by page: it is run as given.
+constexpr int kNotPageByPage = 1'000'000;
 
-void Say(const GhostscriptStdio& stdio, const std::string& text) {
-    if (stdio.output != nullptr)
-        stdio.output(stdio.handle, text.data(), static_cast<int>(text.size()));
-}
+// What an instance tells the process that shares the pages out, in the order it happens, all on
+// one pipe: what Ghostscript said belongs to the page drawn as it said it.
+enum class ReportKind : int { Said, Opened, PageDone, Ended };
+struct Report {
+    ReportKind kind = ReportKind::Said;
+    int page = 0; // Opened: the pages Ghostscript counts; PageDone: the page
+    int value =
+        0;        // Said: 1 on standard error; Opened: 1 for a portfolio; PageDone: 1 for a picture
+    int code = 0; // Ghostscript's code
+    int length = 0; // Said: the bytes of text that follow
+};
+
+// What an instance is told to do next.
+enum class OrderKind : int { Draw, End, Stop };
+struct Order {
+    OrderKind kind = OrderKind::Stop;
+    int page = 0;
+};
 
 // A string in PostScript's notation.
 std::string PostScriptString(std::string_view text) {
@@ -49,63 +68,135 @@ std::string PostScriptString(std::string_view text) {
     return quoted + ")";
 }
 
-// What Ghostscript writes while the page count is read: the count is kept, the rest goes on.
-struct CountReader {
-    GhostscriptStdio stdio;
-    std::string line;
-    int pages = 0;
-    int collection = 0; // a portfolio, whose embedded files Ghostscript draws instead
-};
-
-int ReadCountOutput(void* handle, const char* text, int length) {
-    auto& reader = *static_cast<CountReader*>(handle);
-    for (int i = 0; i < length; ++i) {
-        reader.line += text[i];
-        if (text[i] != '\n')
-            continue;
-        if (reader.line.starts_with(kPageCountLine))
-            std::sscanf(reader.line.c_str() + kPageCountLine.size(), "%d %d", &reader.pages,
-                        &reader.collection);
-        else
-            Say(reader.stdio, reader.line);
-        reader.line.clear();
-    }
-    return length;
-}
-
-int PassError(void* handle, const char* text, int length) {
-    const GhostscriptStdio& stdio = static_cast<CountReader*>(handle)->stdio;
-    return stdio.error != nullptr ? stdio.error(stdio.handle, text, length) : length;
-}
-
-int NoInput(void*, char*, int) {
-    return 0;
-}
-
 std::string Format(const std::string& pattern, int number) {
     char name[4096];
     std::snprintf(name, sizeof(name), pattern.c_str(), number);
     return name;
 }
 
-// What a copy draws, told once the pages are counted.
-struct Order {
-    int first = 0; // 0: every page, as running the document would
-    int last = 0;
-    int pages = 0; // the count the shares were made of
+bool ReadWhole(int fd, void* data, std::size_t size) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The names of the pictures in the render folder: Ghostscript's own numbering in each instance,
+// the page's in between, and the program's.
+class PictureNames {
+public:
+    // `folder` as the output file pattern has it, with "%" doubled.
+    PictureNames(std::string folder, std::string filePattern)
+        : m_folder(std::move(folder)), m_filePattern(std::move(filePattern)) {}
+
+    // What instance `index` is given as its output file pattern: Ghostscript numbers its
+    // pictures by the pages it has written, not by the pages of the document.
+    std::string InstancePattern(std::size_t index) const {
+        return m_folder + "/" + std::string(kSharePrefix) + std::to_string(index) + "-" +
+               m_filePattern;
+    }
+    std::string Written(std::size_t index, int written) const {
+        return Format(InstancePattern(index), written);
+    }
+    // Page `page`'s picture, drawn and not yet due.
+    std::string Drawn(int page) const {
+        return Format(m_folder + "/" + std::string(kSharePrefix) + "page-" + m_filePattern, page);
+    }
+    // Page `page`'s picture where the program looks for it.
+    std::string Final(int page) const { return Format(m_folder + "/" + m_filePattern, page); }
+
+private:
+    std::string m_folder;
+    std::string m_filePattern;
 };
 
-// Ghostscript started on `options` without the document, which is then opened through
-// PostScript and left open, its page count read into `reader`; Ghostscript's code.
-int StartAndCount(void* instance, const InstanceCalls& calls, std::vector<std::string> options,
-                  const std::string& document, CountReader& reader) {
+// The instance's side of its pipe.
+class ReportChannel {
+public:
+    explicit ReportChannel(int fd) : m_fd(fd) {}
+    void Send(Report report, std::string_view text = {}) const {
+        report.length = static_cast<int>(text.size());
+        std::string record(reinterpret_cast<const char*>(&report), sizeof(report));
+        record.append(text);
+        WriteAll(m_fd, record.data(), record.size());
+    }
+
+private:
+    int m_fd;
+};
+
+// What Ghostscript writes in an instance: whole lines go on as they come, the page count read
+// while the document opens is kept.
+struct InstanceOutput {
+    const ReportChannel* channel = nullptr;
+    std::string lines[2];
+    int pages = 0;
+    int collection = 0; // a portfolio, whose embedded files Ghostscript draws instead
+
+    void Take(int stream, const char* text, int length) {
+        for (int i = 0; i < length; ++i) {
+            lines[stream] += text[i];
+            if (text[i] == '\n')
+                Line(stream);
+        }
+    }
+    void Line(int stream) {
+        std::string& line = lines[stream];
+        if (stream == 0 && line.starts_with(kPageCountLine))
+            std::sscanf(line.c_str() + kPageCountLine.size(), "%d %d", &pages, &collection);
+        else
+            channel->Send({ReportKind::Said, 0, stream, 0, 0}, line);
+        line.clear();
+    }
+    void Flush() {
+        for (const int stream : {0, 1}) {
+            if (!lines[stream].empty())
+                Line(stream);
+        }
+    }
+};
+
+int InstanceStdout(void* handle, const char* text, int length) {
+    static_cast<InstanceOutput*>(handle)->Take(0, text, length);
+    return length;
+}
+
+int InstanceStderr(void* handle, const char* text, int length) {
+    static_cast<InstanceOutput*>(handle)->Take(1, text, length);
+    return length;
+}
+
+int NoInput(void*, char*, int) {
+    return 0;
+}
+
+// A copy of the process, its instance not yet started: it starts Ghostscript on `options`,
+// opens the document and counts its pages, then draws the pages it is told, one at a time, each
+// picture moved to its page's name as soon as Ghostscript has written it.
+[[noreturn]] void RunInstance(void* instance, const InstanceCalls& calls,
+                              std::vector<std::string> options, const std::string& document,
+                              pid_t parent, std::size_t index, const PictureNames& names,
+                              int reports, int orders) {
+    // Ends with the process that shares the pages out, however that ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    const ReportChannel channel(reports);
+    InstanceOutput output{&channel, {}, 0, 0};
+    calls.setStdio(instance, &NoInput, &InstanceStdout, &InstanceStderr, &output);
     std::vector<char*> argv;
     for (std::string& option : options)
         argv.push_back(option.data());
-    calls.setStdio(instance, &NoInput, &ReadCountOutput, &PassError, &reader);
     int code = calls.initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
+    int exitCode = 0;
     if (code == 0) {
-        int exitCode = 0;
         const std::string count = PostScriptString(document) +
                                   " (r) file runpdfbegin process_trailer_attrs (" +
                                   std::string(kPageCountLine) +
@@ -114,106 +205,79 @@ int StartAndCount(void* instance, const InstanceCalls& calls, std::vector<std::s
                                   "{ false } ifelse { ( 1) } { ( 0) } ifelse = flush";
         code = calls.runString(instance, count.c_str(), 0, &exitCode);
     }
-    calls.setStdio(instance, reader.stdio.input, reader.stdio.output, reader.stdio.error,
-                   reader.stdio.handle);
-    return code;
-}
-
-std::string Processing(int pages) {
-    return "Processing pages 1 through " + std::to_string(pages) + ".\n";
-}
-
-// Every page of the document the instance has open, as running the document would draw them:
-// the same report, the same pages. A document it could not read, or a portfolio, is run as
-// given, and fails or draws as it would have.
-int DrawEveryPage(void* instance, const InstanceCalls& calls, const std::string& document,
-                  const CountReader& reader, int code) {
-    int exitCode = 0;
-    if (code != 0 || reader.pages < 1 || reader.collection != 0) {
-        if (code == 0)
-            code = calls.runString(instance, "runpdfend", 0, &exitCode);
-        if (code == 0)
-            code = calls.runFile(instance, document.c_str(), 0, &exitCode);
-        return code;
-    }
-    Say(reader.stdio, Processing(reader.pages));
-    const std::string all = "1 " + std::to_string(reader.pages) + " dopdfpages runpdfend";
-    return calls.runString(instance, all.c_str(), 0, &exitCode);
-}
-
-// One share of the pages, where Ghostscript counts the pages the shares were made of.
-int DrawShare(void* instance, const InstanceCalls& calls, const CountReader& reader, int code,
-              const Order& order) {
-    if (code != 0 || reader.pages != order.pages || reader.collection != 0)
-        return kSharesDoNotFit;
-    if (order.first == 1)
-        Say(reader.stdio, Processing(reader.pages));
-    // The last share ends the document, and with it says what Ghostscript had to repair.
-    const std::string program = std::to_string(order.first) + " " + std::to_string(order.last) +
-                                " dopdfpages" + (order.last == order.pages ? " runpdfend" : "");
-    int exitCode = 0;
-    return calls.runString(instance, program.c_str(), 0, &exitCode);
-}
-
-// A copy of the process, its instance not yet started: it starts Ghostscript and opens the
-// document while the pages are counted, then draws what it is told.
-[[noreturn]] void RunCopy(void* instance, const InstanceCalls& calls,
-                          const std::vector<std::string>& options, const std::string& document,
-                          pid_t parent, PipeEnds ends, int orders, int result) {
-    // Ends with the process that shares the pages out, however that ends.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(127);
-    CountReader reader{PipeStdio(ends), {}, 0, 0};
-    int code = StartAndCount(instance, calls, options, document, reader);
+    output.Flush();
+    channel.Send({ReportKind::Opened, output.pages, output.collection, code, 0});
     Order order;
-    if (::read(orders, &order, sizeof(order)) != sizeof(order))
-        ::_exit(127);
-    code = order.first == 0 ? DrawEveryPage(instance, calls, document, reader, code)
-                            : DrawShare(instance, calls, reader, code, order);
-    // Closes the device, so that the last picture is whole before the copy ends.
+    int written = 0;
+    while (code == 0 && ReadWhole(orders, &order, sizeof(order)) && order.kind == OrderKind::Draw) {
+        const std::string draw = std::to_string(order.page) + " dup dopdfpages";
+        code = calls.runString(instance, draw.c_str(), 0, &exitCode);
+        output.Flush();
+        // A page Ghostscript could not draw leaves an empty file that the next page writes again.
+        bool picture = false;
+        struct stat file {};
+        const std::string finished = names.Written(index, written + 1);
+        if (code == 0 && ::stat(finished.c_str(), &file) == 0 && file.st_size > 0 &&
+            ::rename(finished.c_str(), names.Drawn(order.page).c_str()) == 0) {
+            picture = true;
+            ++written;
+        }
+        channel.Send({ReportKind::PageDone, order.page, picture ? 1 : 0, code, 0});
+        order = {};
+    }
+    // The instance told to end the document says, as one instance would at its end, what
+    // Ghostscript had to repair.
+    if (code == 0 && order.kind == OrderKind::End) {
+        code = calls.runString(instance, "runpdfend", 0, &exitCode);
+        output.Flush();
+    }
     const int exited = calls.exit(instance);
+    output.Flush();
     if (code == 0 || code == gs_error_Quit)
         code = exited;
-    WriteAll(result, reinterpret_cast<const char*>(&code), sizeof(code));
+    channel.Send({ReportKind::Ended, 0, 0, code, 0});
     ::_exit(0);
 }
 
-// A line a copy wrote, on its standard output or error.
+// A line an instance wrote, on its standard output or error.
 struct Said {
-    bool isOutput = true;
+    bool isError = false;
     std::string line;
 };
 
-// One copy of the instance and the pages it draws.
-struct Copy {
-    PageShare pages{1, 1};
+// One instance, as the process that shares the pages out sees it.
+struct Instance {
     pid_t pid = -1;
-    int output = -1;
-    int error = -1;
-    int result = -1;
-    int orders = -1;
-    std::string outputLine;
-    std::string errorLine;
-    bool begun = false;        // its first page announced
-    std::vector<Said> opening; // what it said before: the document's opening, which every copy
-                               // reads, said once
+    platform::UniqueFd reports{-1};
+    platform::UniqueFd orders{-1};
+    std::string received; // a report not yet whole
+    bool opened = false;
+    int pages = 0;
+    bool portfolio = false;
+    int openCode = 0;
+    std::vector<Said> opening; // said before its first page: the document's opening
     bool openingSaid = false;
-    std::vector<Said> held; // page order: said once the copies before it are done
-    int finished = 0;       // pictures finished and counted so far
-    int moved = 0;          // pictures moved to their names so far
-    bool done = false;
+    int drawing = 0;                  // the page it draws now, 0 for none
+    int lastPage = 0;                 // the page it drew last
+    OrderKind told = OrderKind::Draw; // End or Stop once it is told either
+    bool ended = false;
     int code = gs_error_Fatal;
-    std::chrono::steady_clock::time_point pageStart;
+};
+
+// What is known of one page of the document.
+struct Page {
+    std::size_t instance = 0;
+    bool assigned = false;
+    std::vector<Said> held; // said while it was drawn, before its turn
+    bool done = false;
+    bool picture = false;
+    int code = 0;
 };
 
 class SharedRendering {
 public:
-    // `folder` as the output file pattern has it, with "%" doubled.
-    SharedRendering(std::string folder, std::string filePattern, const GhostscriptStdio& stdio,
-                    const RenderLimits& limits)
-        : m_folder(std::move(folder)), m_filePattern(std::move(filePattern)), m_stdio(stdio),
-          m_limits(limits) {}
+    SharedRendering(PictureNames names, std::string outputFolder, const GhostscriptStdio& stdio)
+        : m_names(std::move(names)), m_outputFolder(std::move(outputFolder)), m_stdio(stdio) {}
     SharedRendering(const SharedRendering&) = delete;
     SharedRendering& operator=(const SharedRendering&) = delete;
     ~SharedRendering() { Stop(); }
@@ -222,210 +286,85 @@ public:
     // opens `document`; false when it cannot.
     bool Start(void* instance, const InstanceCalls& calls, std::vector<std::string> options,
                const std::string& document) {
-        const std::size_t index = m_copies.size();
+        const std::size_t index = m_instances.size();
         for (std::string& option : options) {
             if (option.starts_with(kOutputFile))
-                option = std::string(kOutputFile) + SharePattern(index);
+                option = std::string(kOutputFile) + m_names.InstancePattern(index);
         }
-        int output[2];
-        int error[2];
-        int result[2];
+        int reports[2];
         int orders[2];
-        if (::pipe2(output, O_CLOEXEC) != 0)
+        if (::pipe2(reports, O_CLOEXEC) != 0)
             return false;
-        Copy copy;
-        copy.output = output[0];
-        copy.pageStart = std::chrono::steady_clock::now();
-        m_copies.push_back(std::move(copy));
-        Copy& started = m_copies.back();
-        if (::pipe2(error, O_CLOEXEC) != 0) {
-            ::close(output[1]);
-            return false;
-        }
-        started.error = error[0];
-        if (::pipe2(result, O_CLOEXEC) != 0) {
-            ::close(output[1]);
-            ::close(error[1]);
-            return false;
-        }
-        started.result = result[0];
         if (::pipe2(orders, O_CLOEXEC) != 0) {
-            ::close(output[1]);
-            ::close(error[1]);
-            ::close(result[1]);
+            ::close(reports[0]);
+            ::close(reports[1]);
             return false;
         }
-        started.orders = orders[1];
+        const platform::UniqueFd instanceReports(reports[1]);
+        const platform::UniqueFd instanceOrders(orders[0]);
+        Instance& started = m_instances.emplace_back();
+        started.reports.reset(reports[0]);
+        started.orders.reset(orders[1]);
         const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0)
-            RunCopy(instance, calls, options, document, parent, PipeEnds{output[1], error[1], {}},
-                    orders[0], result[1]);
-        for (const int fd : {output[1], error[1], result[1], orders[0]})
-            ::close(fd);
-        started.pid = pid;
-        if (pid < 0)
-            started.done = true;
-        return pid > 0;
-    }
-
-    // Tells copy `index` what to draw; false when it cannot be told.
-    bool Tell(std::size_t index, const Order& order) {
-        Copy& copy = m_copies[index];
-        if (order.first > 0)
-            copy.pages = {order.first, order.last};
-        const bool told =
-            WriteAll(copy.orders, reinterpret_cast<const char*>(&order), sizeof(order));
-        ::close(copy.orders);
-        copy.orders = -1;
-        return told;
-    }
-
-    // Relays the copies' messages in page order until every copy is done; Ghostscript's code,
-    // or kSharesDoNotFit.
-    int Supervise() {
-        while (m_current < m_copies.size()) {
-            std::vector<pollfd> fds;
-            std::vector<std::pair<std::size_t, bool>> owners; // copy, whether its output
-            auto wake = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-            for (std::size_t index = 0; index < m_copies.size(); ++index) {
-                const Copy& copy = m_copies[index];
-                if (copy.done)
-                    continue;
-                if (m_limits.page.count() > 0)
-                    wake = std::min(wake, copy.pageStart + m_limits.page);
-                for (const bool isOutput : {true, false}) {
-                    const int fd = isOutput ? copy.output : copy.error;
-                    if (fd >= 0) {
-                        fds.push_back({fd, POLLIN, 0});
-                        owners.emplace_back(index, isOutput);
-                    }
-                }
-            }
-            const auto now = std::chrono::steady_clock::now();
-            const auto wait = std::max<long long>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1);
-            if (::poll(fds.data(), fds.size(), static_cast<int>(wait)) < 0 && errno != EINTR)
-                return gs_error_Fatal;
-            for (std::size_t i = 0; i < fds.size(); ++i) {
-                if (fds[i].revents == 0)
-                    continue;
-                const auto [index, isOutput] = owners[i];
-                if (!Read(index, isOutput))
-                    return m_code;
-            }
-            for (std::size_t index = 0; index < m_copies.size(); ++index) {
-                Copy& copy = m_copies[index];
-                if (!copy.done && copy.output < 0 && copy.error < 0 && !Finish(index))
-                    return m_code;
-                if (!copy.done && m_limits.page.count() > 0 &&
-                    std::chrono::steady_clock::now() >= copy.pageStart + m_limits.page) {
-                    platform::Trace("Ghostscript stopped: a page took longer than "
-                                    "PAGECAST_RENDER_PAGE_TIMEOUT allows");
-                    return gs_error_Fatal;
-                }
-            }
-            while (m_current < m_copies.size() && m_copies[m_current].done) {
-                if (++m_current < m_copies.size())
-                    Turn(m_current);
-            }
-        }
-        for (const Copy& copy : m_copies) {
-            if (copy.code != 0 && copy.code != gs_error_Quit)
-                return copy.code;
-        }
-        return 0;
-    }
-
-    // Ends every copy still running and removes what the copies left under their own names.
-    void Stop() {
-        for (Copy& copy : m_copies) {
-            if (copy.pid > 0 && !copy.done)
-                ::kill(copy.pid, SIGKILL);
-        }
-        for (Copy& copy : m_copies) {
-            if (copy.pid > 0 && !copy.done) {
-                while (::waitpid(copy.pid, nullptr, 0) < 0 && errno == EINTR) {
-                }
-                copy.done = true;
-            }
-            for (int* fd : {&copy.output, &copy.error, &copy.result, &copy.orders}) {
-                if (*fd >= 0)
-                    ::close(*fd);
-                *fd = -1;
-            }
-        }
-        for (std::size_t index = 0; index < m_copies.size(); ++index) {
-            for (int local = 1;; ++local) {
-                if (::unlink(ShareName(index, local).c_str()) != 0 && errno == ENOENT &&
-                    local > m_copies[index].finished + 1)
-                    break;
-            }
-        }
-    }
-
-private:
-    std::string SharePattern(std::size_t index) const {
-        return m_folder + "/" + std::string(kSharePrefix) + std::to_string(index) + "-" +
-               m_filePattern;
-    }
-    // A name Ghostscript formats from a pattern, with "%%" read as one "%".
-    std::string ShareName(std::size_t index, int local) const {
-        return Format(SharePattern(index), local);
-    }
-    std::string PictureName(int page) const { return Format(m_folder + "/" + m_filePattern, page); }
-
-    // Counts the copy's pictures finished up to its local number `through` against the run's
-    // bytes; false once past them, the picture that went past removed.
-    bool CountThrough(std::size_t index, int through) {
-        Copy& copy = m_copies[index];
-        for (; copy.finished < through; ++copy.finished) {
-            const std::string picture = ShareName(index, copy.finished + 1);
-            struct stat status {};
-            if (::stat(picture.c_str(), &status) != 0)
-                continue; // a page the copy went past without a picture: one instance's gap
-            m_bytes += static_cast<unsigned long long>(status.st_size);
-            if (m_limits.runBytes > 0 && m_bytes > m_limits.runBytes) {
-                ::unlink(picture.c_str());
-                platform::Trace("Ghostscript stopped: its pictures took more than "
-                                "PAGECAST_RENDER_MEGABYTES allows");
-                m_code = gs_error_limitcheck;
-                return false;
-            }
+        started.pid = ::fork();
+        if (started.pid == 0)
+            RunInstance(instance, calls, std::move(options), document, parent, index, m_names,
+                        instanceReports.get(), instanceOrders.get());
+        if (started.pid < 0) {
+            m_instances.pop_back();
+            return false;
         }
         return true;
     }
 
-    // Gives the copy's finished pictures their names. Only the copy whose pages are said now
-    // does: the pictures of those after it keep their own names until their turn, so that a
-    // rendering stopped meanwhile leaves nothing under a picture's name that was not said.
-    void Place(std::size_t index) {
-        Copy& copy = m_copies[index];
-        for (; copy.moved < copy.finished; ++copy.moved) {
-            const int local = copy.moved + 1;
-            ::rename(ShareName(index, local).c_str(),
-                     PictureName(copy.pages.first + local - 1).c_str());
+    // Draws every page, each by whichever instance is free, at most `ahead` pages past the one
+    // whose turn it is, and relays what the instances say in page order; Ghostscript's code, or
+    // kNotPageByPage.
+    int Supervise(std::size_t ahead) {
+        m_ahead = std::max<std::size_t>(ahead, 1);
+        while (!m_result) {
+            std::vector<pollfd> fds;
+            std::vector<std::size_t> owners;
+            for (std::size_t index = 0; index < m_instances.size(); ++index) {
+                if (m_instances[index].reports.get() >= 0) {
+                    fds.push_back({m_instances[index].reports.get(), POLLIN, 0});
+                    owners.push_back(index);
+                }
+            }
+            if (fds.empty()) {
+                m_result = gs_error_Fatal;
+                break;
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+                return gs_error_Fatal;
+            for (std::size_t i = 0; i < fds.size() && !m_result; ++i) {
+                if (fds[i].revents != 0)
+                    Receive(owners[i]);
+            }
+            if (!m_result)
+                Proceed();
         }
+        return *m_result;
     }
 
+private:
     void Emit(const Said& said) {
-        if (said.isOutput)
-            Say(m_stdio, said.line);
-        else if (m_stdio.error != nullptr)
-            m_stdio.error(m_stdio.handle, said.line.data(), static_cast<int>(said.line.size()));
+        const auto callback = said.isError ? m_stdio.error : m_stdio.output;
+        if (callback != nullptr)
+            callback(m_stdio.handle, said.line.data(), static_cast<int>(said.line.size()));
     }
 
-    // What the copy said before its first page. Every copy opens the document, and what the
-    // opening brings up (a repaired cross-reference table, say) the first copy has said already.
+    // What the instance said before its first page. Every instance opens the document, and what
+    // the opening brings up (a repaired cross-reference table, say) the first has said already.
     void SayOpening(std::size_t index) {
-        Copy& copy = m_copies[index];
-        if (copy.openingSaid)
+        Instance& instance = m_instances[index];
+        if (instance.openingSaid)
             return;
-        copy.openingSaid = true;
-        std::vector<Said> before = index > 0 ? m_copies.front().opening : std::vector<Said>{};
-        for (const Said& said : copy.opening) {
+        instance.openingSaid = true;
+        std::vector<Said> before = index > 0 ? m_instances.front().opening : std::vector<Said>{};
+        for (const Said& said : instance.opening) {
             const auto same = std::find_if(before.begin(), before.end(), [&](const Said& earlier) {
-                return earlier.isOutput == said.isOutput && earlier.line == said.line;
+                return earlier.isError == said.isError && earlier.line == said.line;
             });
             if (same != before.end())
                 before.erase(same);
@@ -434,100 +373,233 @@ private:
         }
     }
 
-    // The copy's pages are said from now on: what it held back goes out.
-    void Turn(std::size_t index) {
-        Copy& copy = m_copies[index];
-        Place(index);
-        if (copy.begun || copy.done)
-            SayOpening(index);
-        for (const Said& said : copy.held)
+    void Receive(std::size_t index) {
+        Instance& instance = m_instances[index];
+        char buffer[65536];
+        const ssize_t got = ::read(instance.reports.get(), buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            return;
+        if (got <= 0) {
+            Ended(index);
+            return;
+        }
+        instance.received.append(buffer, static_cast<std::size_t>(got));
+        std::size_t at = 0;
+        while (!m_result && instance.received.size() - at >= sizeof(Report)) {
+            Report report;
+            std::memcpy(&report, instance.received.data() + at, sizeof(report));
+            const std::size_t whole = sizeof(report) + static_cast<std::size_t>(report.length);
+            if (instance.received.size() - at < whole)
+                break;
+            Take(index, report, instance.received.substr(at + sizeof(report), report.length));
+            at += whole;
+        }
+        instance.received.erase(0, at);
+    }
+
+    void Take(std::size_t index, const Report& report, std::string text) {
+        Instance& instance = m_instances[index];
+        switch (report.kind) {
+        case ReportKind::Said:
+            Hear(index, {report.value != 0, std::move(text)});
+            break;
+        case ReportKind::Opened:
+            instance.opened = true;
+            instance.pages = report.page;
+            instance.portfolio = report.value != 0;
+            instance.openCode = report.code;
+            if (index == 0)
+                FirstOpened();
+            break;
+        case ReportKind::PageDone: {
+            Page& page = m_pages[static_cast<std::size_t>(report.page)];
+            page.done = true;
+            page.picture = report.value != 0;
+            page.code = report.code;
+            instance.drawing = 0;
+            instance.lastPage = report.page;
+            break;
+        }
+        case ReportKind::Ended:
+            instance.ended = true;
+            instance.code = report.code;
+            break;
+        }
+    }
+
+    // A line the instance said: it belongs to the page it draws, or to the opening.
+    // An instance told to stop has nothing more to say of the document; the one that ends it
+    // speaks last, after every page.
+    void Hear(std::size_t index, Said said) {
+        Instance& instance = m_instances[index];
+        if (instance.told == OrderKind::Stop)
+            return;
+        if (instance.told == OrderKind::End) {
             Emit(said);
-        copy.held.clear();
-    }
-
-    bool Read(std::size_t index, bool isOutput) {
-        Copy& copy = m_copies[index];
-        int& fd = isOutput ? copy.output : copy.error;
-        char buffer[4096];
-        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
-        if (got < 0)
-            return true;
-        std::string& line = isOutput ? copy.outputLine : copy.errorLine;
-        if (got == 0) {
-            ::close(fd);
-            fd = -1;
-            if (!line.empty())
-                return Line(index, isOutput, std::exchange(line, {}));
-            return true;
+            return;
         }
-        for (ssize_t i = 0; i < got; ++i) {
-            line += buffer[i];
-            if (buffer[i] == '\n' && !Line(index, isOutput, std::exchange(line, {})))
-                return false;
-        }
-        return true;
-    }
-
-    bool Line(std::size_t index, bool isOutput, const std::string& line) {
-        Copy& copy = m_copies[index];
-        int page = 0;
-        char rest = '\0';
-        if (isOutput && std::sscanf(line.c_str(), "Page %d%c", &page, &rest) == 2 && rest == '\n') {
-            copy.pageStart = std::chrono::steady_clock::now();
-            if (!CountThrough(index, page - copy.pages.first))
-                return false;
-            copy.begun = true;
-        }
-        if (!copy.begun) {
-            copy.opening.push_back({isOutput, line});
-            return true;
-        }
-        if (index == m_current) {
+        const int page = instance.drawing > 0 ? instance.drawing : instance.lastPage;
+        if (page == 0) {
+            instance.opening.push_back(std::move(said));
+        } else if (static_cast<std::size_t>(page) <= m_due) {
             SayOpening(index);
-            Place(index);
-            Emit({isOutput, line});
-        } else
-            copy.held.push_back({isOutput, line});
-        return true;
+            Emit(said);
+        } else {
+            m_pages[static_cast<std::size_t>(page)].held.push_back(std::move(said));
+        }
     }
 
-    // The copy has closed its pipes: its code, and its last pictures moved.
-    bool Finish(std::size_t index) {
-        Copy& copy = m_copies[index];
-        int code = gs_error_Fatal;
-        if (::read(copy.result, &code, sizeof(code)) != sizeof(code))
-            code = gs_error_Fatal;
+    // The first instance has the document open: the pages it counts are the document's.
+    void FirstOpened() {
+        const Instance& first = m_instances.front();
+        if (first.openCode != 0 || first.pages < 1 || first.portfolio) {
+            m_result = kNotPageByPage;
+            return;
+        }
+        m_pages.assign(static_cast<std::size_t>(first.pages) + 1, Page{});
+        m_due = 1;
+        SayOpening(0);
+        const std::string processing =
+            "Processing pages 1 through " + std::to_string(first.pages) + ".\n";
+        Emit({false, processing});
+    }
+
+    // The instance's pipe is closed: it has ended, or crashed.
+    void Ended(std::size_t index) {
+        Instance& instance = m_instances[index];
+        instance.reports.reset(-1);
         int status = 0;
-        while (::waitpid(copy.pid, &status, 0) < 0 && errno == EINTR) {
+        while (::waitpid(instance.pid, &status, 0) < 0 && errno == EINTR) {
         }
-        copy.done = true;
-        copy.code = code;
-        if (code == kSharesDoNotFit) {
-            m_code = code;
-            return false;
-        }
-        if (WIFSIGNALED(status))
+        instance.pid = -1;
+        if (!instance.ended && WIFSIGNALED(status))
             platform::Trace("Ghostscript ended by signal %d", WTERMSIG(status));
-        int last = copy.finished;
-        while (::access(ShareName(index, last + 1).c_str(), F_OK) == 0)
-            ++last;
-        if (!CountThrough(index, last))
-            return false;
-        if (index == m_current) {
-            SayOpening(index);
-            Place(index);
+        if (instance.ended)
+            return;
+        instance.ended = true;
+        if (index == 0 && !instance.opened) {
+            m_result = gs_error_Fatal;
+            return;
         }
-        return true;
+        if (instance.drawing > 0) {
+            Page& page = m_pages[static_cast<std::size_t>(instance.drawing)];
+            page.done = true;
+            page.code = gs_error_Fatal;
+        }
     }
 
-    std::string m_folder;
-    std::string m_filePattern;
+    bool Tell(Instance& instance, Order order) {
+        return WriteAll(instance.orders.get(), reinterpret_cast<const char*>(&order),
+                        sizeof(order));
+    }
+
+    // Pictures whose turn has come go to their names, pages go to free instances, and once every
+    // page is drawn one instance ends the document.
+    void Proceed() {
+        if (m_pages.empty())
+            return;
+        const auto pages = m_pages.size() - 1;
+        while (m_due <= pages && m_pages[m_due].done) {
+            Page& page = m_pages[m_due];
+            // Ghostscript numbers its pictures by the pages it has written: after a page without
+            // one, or an instance that stopped, no later picture could bear its page's name in
+            // one instance, and none is drawn further.
+            const bool failed = page.code != 0 && page.code != gs_error_Quit;
+            if (!page.picture || failed) {
+                m_result = failed ? page.code : 0;
+                return;
+            }
+            // Nothing is ever written through what is at the name: it is removed first.
+            const std::string final = m_names.Final(static_cast<int>(m_due));
+            ::unlink(final.c_str());
+            ::rename(m_names.Drawn(static_cast<int>(m_due)).c_str(), final.c_str());
+            if (++m_due <= pages) {
+                Page& next = m_pages[m_due];
+                if (next.assigned)
+                    SayOpening(next.instance);
+                for (const Said& said : next.held)
+                    Emit(said);
+                next.held.clear();
+            }
+        }
+        if (m_due > pages) {
+            Finish();
+            return;
+        }
+        for (std::size_t index = 0; index < m_instances.size(); ++index) {
+            Instance& instance = m_instances[index];
+            if (!instance.opened || instance.ended || instance.told != OrderKind::Draw ||
+                instance.drawing > 0)
+                continue;
+            // Every instance reads the same document alike; one that does not is not used.
+            if (instance.openCode != 0 || instance.pages != m_instances.front().pages ||
+                instance.portfolio) {
+                instance.told = OrderKind::Stop;
+                Tell(instance, {OrderKind::Stop, 0});
+                continue;
+            }
+            if (m_next <= pages && m_next < m_due + m_ahead) {
+                Page& page = m_pages[m_next];
+                page.instance = index;
+                page.assigned = true;
+                instance.drawing = static_cast<int>(m_next);
+                if (!Tell(instance, {OrderKind::Draw, static_cast<int>(m_next)})) {
+                    page.done = true;
+                    page.code = gs_error_Fatal;
+                }
+                ++m_next;
+            }
+        }
+    }
+
+    // Every page is in place: the instance that drew the last ends the document, the others stop.
+    void Finish() {
+        const std::size_t ender = m_pages.back().instance;
+        for (std::size_t index = 0; index < m_instances.size(); ++index) {
+            Instance& instance = m_instances[index];
+            if (instance.told == OrderKind::Draw && !instance.ended) {
+                instance.told = index == ender ? OrderKind::End : OrderKind::Stop;
+                Tell(instance, {instance.told, 0});
+            }
+        }
+        const Instance& ending = m_instances[ender];
+        if (ending.ended && ending.pid < 0)
+            m_result = ending.code;
+    }
+
+    // Ends every instance still running and removes what they left under names of their own.
+    void Stop() {
+        for (Instance& instance : m_instances) {
+            if (instance.pid > 0)
+                ::kill(instance.pid, SIGKILL);
+        }
+        for (Instance& instance : m_instances) {
+            if (instance.pid > 0) {
+                while (::waitpid(instance.pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                instance.pid = -1;
+            }
+        }
+        m_instances.clear();
+        if (DIR* folder = ::opendir(m_outputFolder.c_str())) {
+            const int fd = ::dirfd(folder);
+            while (const dirent* entry = ::readdir(folder)) {
+                if (IsSharePictureName(entry->d_name))
+                    ::unlinkat(fd, entry->d_name, 0);
+            }
+            ::closedir(folder);
+        }
+    }
+
+    PictureNames m_names;
+    std::string m_outputFolder;
     const GhostscriptStdio& m_stdio;
-    const RenderLimits& m_limits;
-    std::vector<Copy> m_copies;
-    std::size_t m_current = 0;
-    unsigned long long m_bytes = 0;
-    int m_code = gs_error_Fatal;
+    std::vector<Instance> m_instances;
+    std::vector<Page> m_pages; // from 1
+    std::size_t m_due = 0;     // the page whose turn it is
+    std::size_t m_next = 1;    // the first page not yet given to an instance
+    std::size_t m_ahead = 1;
+    std::optional<int> m_result;
 };
 
 } // namespace
@@ -589,36 +661,34 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
     if (limits.pagePixels > 0)
         options.insert(options.end(), {"-c", PageSizeCheckProgram(limits.pagePixels)});
 
-    // A copy that ended early must fail the telling, not end this process.
+    // An instance that ended early must fail the telling, not end this process.
     ::signal(SIGPIPE, SIG_IGN);
     int code = gs_error_Fatal;
     {
-        SharedRendering rendering(pattern.substr(0, slash), pattern.substr(slash + 1), stdio,
-                                  limits);
+        SharedRendering rendering(PictureNames(pattern.substr(0, slash), pattern.substr(slash + 1)),
+                                  outputFolder, stdio);
         // The first instance starts at once, and the pages are counted meanwhile on another
         // core: a document that is not shared out waits for nothing.
         if (!rendering.Start(instance, calls, options, document))
             return gs_error_Fatal;
         const std::optional<int> pages = CountPdfPages(document, kCountLimit);
-        const std::vector<PageShare> shares =
-            pages ? SharePages(*pages, dpi, instances) : std::vector<PageShare>{};
-        bool told = true;
-        if (shares.size() < 2) {
-            told = rendering.Tell(0, Order{});
-        } else {
-            platform::Trace("Ghostscript draws the %d pages in %zu instances at once", *pages,
-                            shares.size());
-            for (std::size_t index = 0; told && index < shares.size(); ++index) {
-                told = (index == 0 || rendering.Start(instance, calls, options, document)) &&
-                       rendering.Tell(index, {shares[index].first, shares[index].last, *pages});
-            }
+        const std::size_t count = pages ? SharePages(*pages, dpi, instances).size() : 1;
+        if (count > 1) {
+            platform::Trace("Ghostscript draws the pages (%d, as the page tree states them) in "
+                            "%zu instances at once",
+                            *pages, count);
         }
-        code = told ? rendering.Supervise() : gs_error_Fatal;
+        std::size_t started = 1;
+        while (started < count && rendering.Start(instance, calls, options, document))
+            ++started;
+        // Pictures drawn ahead of their turn wait in the render folder: two an instance keeps
+        // each busy while an earlier page takes longer, and bounds what the folder holds.
+        code = rendering.Supervise(2 * started);
     }
-    if (code != kSharesDoNotFit)
+    if (code != kNotPageByPage)
         return code;
-    platform::Trace("Ghostscript counts other pages than the document states: one instance "
-                    "draws them");
+    platform::Trace("Ghostscript cannot open the document for its pages to be shared out: one "
+                    "instance draws it as given");
     return runAsGiven();
 }
 

@@ -28,12 +28,13 @@ struct InstanceCalls {
 // them, and its page reports come in page order ("Processing pages 1 through N.", then "Page 1"
 // on), each page's only once its earlier picture is in place. `instance` is not yet started:
 // a copy of the process starts it at once while the pages are counted (CountPdfPages); where
-// they are worth it (SharePages), one more copy starts an instance of its own per share, each
-// drawing its share into the same folder under names of its own that are moved to the
-// pictures' names as each is finished. Where Ghostscript counts other pages than the shares were
-// made of, `instance` itself runs the document as given. Every instance keeps the limits: a page
-// past `limits.page` or pictures past `limits.runBytes` stop all. Returns Ghostscript's code,
-// the first failing share's where one failed.
+// they are worth it (SharePages), more copies start instances of their own. Each instance draws
+// one page at a time, whichever is next, at most two an instance ahead of the page whose turn
+// it is, and moves its picture to a name of the page's own once Ghostscript has written it. The
+// pictures reach their names in page order, and none after a page without one or a failed
+// instance: there, as in one instance, nothing later bears a page's name. Where the instances
+// cannot open the document as one would run it, `instance` itself runs it as given. Returns
+// Ghostscript's code, the failing page's where one failed.
 int RenderInShares(void* instance, const InstanceCalls& calls,
                    const std::vector<std::string>& arguments, const std::string& outputFolder,
                    const GhostscriptStdio& stdio, const RenderLimits& limits, unsigned instances);
