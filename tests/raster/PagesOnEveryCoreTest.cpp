@@ -5,6 +5,7 @@
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "ZipText.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -19,13 +20,14 @@ protected:
     fs::path tmp() const { return dir.path() / "tmp"; }
     // The program on a document at 300 DPI, where sixteen pages and more are shared out.
     ProgramRun Pagecast(const fs::path& pdf, const fs::path& out,
-                        std::vector<std::pair<std::string, std::string>> settings) {
+                        std::vector<std::pair<std::string, std::string>> settings,
+                        const char* dpi = "300") {
         fs::create_directories(out);
         ProgramEnvironment environment;
         environment.set = std::move(settings);
         environment.set.push_back({"PAGECAST_TRACE", "1"});
         environment.set.push_back({"TMPDIR", tmp().string()});
-        return RunProgram({PAGECAST_EXE, pdf.string(), out.string(), "0", "1", "300"}, environment);
+        return RunProgram({PAGECAST_EXE, pdf.string(), out.string(), "0", "1", dpi}, environment);
     }
 
     ScopedTempDir dir;
@@ -129,6 +131,30 @@ TEST_F(PagesOnEveryCoreTest, SeveralInstancesGiveWhatOneGives) {
         }
         EXPECT_TRUE(FilesUnder(tmp()).empty());
     }
+}
+
+// The PDF an office document is exported to is shared out as a PDF given is: its pages are
+// counted in the confined child that renders, after the office module has mapped its libraries.
+TEST_F(PagesOnEveryCoreTest, ALongOfficeDocumentIsSharedOut) {
+    std::string body;
+    for (int page = 1; page <= 60; ++page) {
+        body += "<w:p><w:r><w:t>Page " + std::to_string(page) + "</w:t></w:r>" +
+                (page < 60 ? "<w:r><w:br w:type=\"page\"/></w:r>" : "") + "</w:p>";
+    }
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+        body + "</w:body></w:document>";
+    const fs::path docx = dir.path() / "long.docx";
+    ASSERT_TRUE(CopyPackageReplacingPart(std::string(PAGECAST_FIXTURES) + "/report.docx",
+                                         docx.string(), "word/document.xml", document));
+    // At 150 DPI 60 pages are worth three instances, and cost little.
+    const ProgramRun run =
+        Pagecast(docx, dir.path() / "out", {{"PAGECAST_RENDER_INSTANCES", "3"}}, "150");
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_NE(run.standardError.find("in 3 instances at once"), std::string::npos)
+        << run.standardError;
+    EXPECT_EQ(FileNames(dir.path() / "out"), PictureNames(60));
 }
 
 // A fault or a limit met in any instance fails the whole with 2; the other instances are
