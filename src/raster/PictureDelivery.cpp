@@ -8,9 +8,20 @@
 PictureDelivery::PictureDelivery(RenderFolder& folder, std::wstring outputFolder)
     : m_folder(folder), m_outputFolder(std::move(outputFolder)) {}
 
+void PictureDelivery::PageBegun(int page) {
+    DeliverThrough(page - 1);
+    DiscardFinished();
+}
+
 void PictureDelivery::Finish() {
     while (!m_stopped && m_folder.Holds(m_next))
         DeliverThrough(m_next);
+    DiscardFinished();
+}
+
+void PictureDelivery::DiscardFinished() {
+    for (; m_stopped && m_folder.Holds(m_next); ++m_next)
+        m_folder.Discard(m_next);
 }
 
 void PictureDelivery::DeliverThrough(int page) {

@@ -17,7 +17,7 @@ public:
     PictureDelivery& operator=(const PictureDelivery&) = delete;
 
     // Ghostscript has begun page `page`: every earlier picture is finished.
-    void PageBegun(int page) { DeliverThrough(page - 1); }
+    void PageBegun(int page);
     // Ghostscript could not draw the page it is on: no later picture is delivered.
     void Stop() { m_stopped = true; }
     // Ghostscript has ended: delivers the pictures left.
@@ -31,6 +31,9 @@ public:
 
 private:
     void DeliverThrough(int page);
+    // Once delivery has stopped, what Ghostscript goes on writing is removed as it is finished,
+    // so that the render folder still holds no more than the page being drawn.
+    void DiscardFinished();
 
     RenderFolder& m_folder;
     std::wstring m_outputFolder;

@@ -156,6 +156,8 @@ RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& 
 // The pictures in the folder Ghostscript renders into, against the limit on the bytes of one
 // run. Each is measured whenever it is seen: as the next page begins it is finished, and it is
 // seen then, before it is taken away; one still being written counts with what it has so far.
+// The folder holds a few pictures at any time (those being drawn, and in a shared rendering a
+// bounded number drawn ahead), so each look costs the same on the ten-thousandth page.
 class WrittenPictures {
 public:
     WrittenPictures(std::string folder, unsigned long long limit)
@@ -174,13 +176,16 @@ public:
             if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored) ||
                 IsSharePictureName(entry.path().filename().string()))
                 continue;
-            m_sizes[entry.path().filename().string()] = entry.file_size(ignored);
+            // A running total: each name counts with the size it was last seen at.
+            std::uintmax_t& counted = m_sizes[entry.path().filename().string()];
+            const std::uintmax_t size = entry.file_size(ignored);
+            if (size != static_cast<std::uintmax_t>(-1)) {
+                m_total += size - counted;
+                counted = size;
+            }
             present.push_back(entry.path());
         }
-        unsigned long long total = 0;
-        for (const auto& [name, size] : m_sizes)
-            total += size;
-        if (total <= m_limit)
+        if (m_total <= m_limit)
             return true;
         for (const auto& path : present)
             std::filesystem::remove(path, error);
@@ -191,6 +196,7 @@ private:
     std::string m_folder;
     unsigned long long m_limit;
     std::map<std::string, std::uintmax_t> m_sizes;
+    unsigned long long m_total = 0;
 };
 
 // Why the parent stopped waiting for the child.
