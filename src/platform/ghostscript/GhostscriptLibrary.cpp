@@ -6,10 +6,10 @@
 // that cannot be made fails them. The rendering itself runs in a child copy of the process
 // (GhostscriptChild.h), where the user's environment does not reach it and a time limit can end it.
 #include "platform/confine/ConfinementTrace.h"
+#include "platform/ghostscript/CoreUse.h"
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
 #include "platform/ghostscript/HeldDocuments.h"
-#include "platform/ghostscript/PageShares.h"
 #include "platform/ghostscript/RenderLimits.h"
 #include "platform/ghostscript/SharedRender.h"
 #include "platform/kernel/MitigationPolicy.h"
@@ -130,8 +130,13 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
         platform::ghostscript::ReachOfArguments(held.argc(), held.argv());
     const platform::ghostscript::RenderLimits limits =
         platform::ghostscript::RenderLimitsOfEnvironment();
-    // Read before the child is confined: the load of the machine is not the child's to see.
-    const unsigned instances = platform::ghostscript::RenderInstances();
+    // Read before the child is confined, which may see neither its control group nor the CPUs'
+    // times: /proc/stat stays open for it.
+    const unsigned usableCores = limits.instances == 1 ? 1 : platform::ghostscript::UsableCores();
+    platform::ghostscript::CoreIdleness idleness;
+    std::vector<int> inherited = held.descriptors();
+    if (idleness.descriptor() >= 0)
+        inherited.push_back(idleness.descriptor());
     return platform::ghostscript::RunGhostscriptInChild(
         [&](const GhostscriptStdio& child, const std::string& scratch) {
             if (lockedDown) {
@@ -146,9 +151,9 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
             // child ends.
             return platform::ghostscript::RenderInShares(
                 instance, instanceCalls, {held.argv(), held.argv() + held.argc()},
-                reach.outputFolder, child, limits, instances);
+                reach.outputFolder, child, limits, usableCores, idleness);
         },
-        StdioOf(instance), limits, reach.outputFolder, held.descriptors());
+        StdioOf(instance), limits, reach.outputFolder, inherited);
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_exit(void* instance) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,19 @@ std::string Format(const std::string& pattern, int number) {
     char name[4096];
     std::snprintf(name, sizeof(name), pattern.c_str(), number);
     return name;
+}
+
+// Processor time of this process and of the children it has waited for (the page count's).
+double ProcessorSeconds() {
+    double seconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        if (::getrusage(who, &usage) == 0) {
+            seconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        }
+    }
+    return seconds;
 }
 
 bool ReadWhole(int fd, void* data, std::size_t size) {
@@ -610,7 +624,9 @@ bool IsSharePictureName(const std::string& name) {
 
 int RenderInShares(void* instance, const InstanceCalls& calls,
                    const std::vector<std::string>& arguments, const std::string& outputFolder,
-                   const GhostscriptStdio& stdio, const RenderLimits& limits, unsigned instances) {
+                   const GhostscriptStdio& stdio, const RenderLimits& limits, unsigned usableCores,
+                   CoreIdleness& idleness) {
+    const unsigned most = std::min(usableCores, kMostInstances);
     // The document last, one output file pattern, the resolution.
     std::string pattern;
     int dpi = 0;
@@ -629,11 +645,11 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
         const std::optional<long long> objects = StatedObjectCount(document);
         return !objects || *objects > FewestPagesWorthSharing(resolution);
     };
-    const bool shareable = arguments.size() > 2 && arguments.back()[0] != '-' && dpi > 0 &&
-                           slash != std::string::npos && !outputFolder.empty() && instances > 1 &&
-                           ::stat(arguments.back().c_str(), &file) == 0 &&
-                           MayBeWorthSharing(file.st_size, dpi) &&
-                           mayHoldPagesWorthSharing(arguments.back(), dpi);
+    const bool shareable =
+        arguments.size() > 2 && arguments.back()[0] != '-' && dpi > 0 &&
+        slash != std::string::npos && !outputFolder.empty() && limits.instances != 1 && most > 1 &&
+        ::stat(arguments.back().c_str(), &file) == 0 && MayBeWorthSharing(file.st_size, dpi) &&
+        mayHoldPagesWorthSharing(arguments.back(), dpi);
     // As the description runs it: one instance, the document as given.
     const auto runAsGiven = [&] {
         std::vector<std::string> checked = WithPageSizeCheck(arguments, limits.pagePixels);
@@ -668,11 +684,26 @@ int RenderInShares(void* instance, const InstanceCalls& calls,
         SharedRendering rendering(PictureNames(pattern.substr(0, slash), pattern.substr(slash + 1)),
                                   outputFolder, stdio);
         // The first instance starts at once, and the pages are counted meanwhile on another
-        // core: a document that is not shared out waits for nothing.
+        // core: a document that is not shared out waits for nothing. How idle the cores are is
+        // seen over the same time, the first instance and the count busy with it.
+        idleness.Restart();
+        const double before = ProcessorSeconds();
+        const auto start = std::chrono::steady_clock::now();
         if (!rendering.Start(instance, calls, options, document))
             return gs_error_Fatal;
         const std::optional<int> pages = CountPdfPages(document, kCountLimit);
-        const std::size_t count = pages ? SharePages(*pages, dpi, instances).size() : 1;
+        std::size_t count = pages ? InstancesWorthStarting(*pages, dpi, most) : 1;
+        if (count > 1 && limits.instances > 1)
+            count = std::min<std::size_t>(count, limits.instances);
+        if (count > 1 && limits.instances == 0) {
+            const std::optional<double> idle = idleness.IdleSince();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            // The first instance keeps a core busy; the count took what it took.
+            const double ours = 1 + (ProcessorSeconds() - before) / std::max(seconds, 1e-3);
+            count = std::min<std::size_t>(count,
+                                          idle ? InstancesForIdleCores(*idle, ours, most) : most);
+        }
         if (count > 1) {
             platform::Trace("Ghostscript draws the pages (%d, as the page tree states them) in "
                             "%zu instances at once",
