@@ -32,7 +32,6 @@ struct GhostscriptCalls {
     decltype(&gsapi_set_stdio_with_handle) setStdio;
     decltype(&gsapi_init_with_args) initWithArgs;
     decltype(&gsapi_run_string) runString;
-    decltype(&gsapi_run_file) runFile;
     decltype(&gsapi_exit) exit;
 };
 
@@ -58,7 +57,6 @@ const GhostscriptCalls* Calls() {
                               Find(library, "gsapi_set_stdio_with_handle", found.setStdio) &&
                               Find(library, "gsapi_init_with_args", found.initWithArgs) &&
                               Find(library, "gsapi_run_string", found.runString) &&
-                              Find(library, "gsapi_run_file", found.runFile) &&
                               Find(library, "gsapi_exit", found.exit);
         return complete ? &found : nullptr;
     }();
@@ -145,8 +143,7 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
             }
             calls->setStdio(instance, child.input, child.output, child.error, child.handle);
             const platform::ghostscript::InstanceCalls instanceCalls{
-                calls->setStdio, calls->initWithArgs, calls->runString, calls->runFile,
-                calls->exit};
+                calls->setStdio, calls->initWithArgs, calls->runString, calls->exit};
             // Exited there, closing the device, so that the last picture is whole before the
             // child ends.
             return platform::ghostscript::RenderInShares(

@@ -19,7 +19,6 @@ struct InstanceCalls {
                     void* handle) = nullptr;
     int (*initWithArgs)(void* instance, int argc, char** argv) = nullptr;
     int (*runString)(void* instance, const char* text, int userErrors, int* exitCode) = nullptr;
-    int (*runFile)(void* instance, const char* file, int userErrors, int* exitCode) = nullptr;
     int (*exit)(void* instance) = nullptr;
 };
 
