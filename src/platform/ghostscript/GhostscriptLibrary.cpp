@@ -9,6 +9,7 @@
 #include "platform/ghostscript/CoreUse.h"
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
+#include "platform/ghostscript/GhostscriptEntryPoints.h"
 #include "platform/ghostscript/HeldDocuments.h"
 #include "platform/ghostscript/RenderLimits.h"
 #include "platform/ghostscript/SharedRender.h"
@@ -25,15 +26,7 @@
 
 namespace {
 
-struct GhostscriptCalls {
-    decltype(&gsapi_revision) revision;
-    decltype(&gsapi_new_instance) newInstance;
-    decltype(&gsapi_delete_instance) deleteInstance;
-    decltype(&gsapi_set_stdio_with_handle) setStdio;
-    decltype(&gsapi_init_with_args) initWithArgs;
-    decltype(&gsapi_run_string) runString;
-    decltype(&gsapi_exit) exit;
-};
+using platform::ghostscript::GhostscriptEntryPoints;
 
 template <typename Function> bool Find(void* library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(::dlsym(library, name));
@@ -43,14 +36,14 @@ template <typename Function> bool Find(void* library, const char* name, Function
 }
 
 // Loaded once and kept: Ghostscript's instances and the program's end rely on it.
-const GhostscriptCalls* Calls() {
-    static const GhostscriptCalls* calls = []() -> const GhostscriptCalls* {
+const GhostscriptEntryPoints* Calls() {
+    static const GhostscriptEntryPoints* calls = []() -> const GhostscriptEntryPoints* {
         void* library = ::dlopen(PAGECAST_GHOSTSCRIPT_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
         if (library == nullptr) {
             platform::Trace("Ghostscript's library cannot be loaded: %s", ::dlerror());
             return nullptr;
         }
-        static GhostscriptCalls found{};
+        static GhostscriptEntryPoints found{};
         const bool complete = Find(library, "gsapi_revision", found.revision) &&
                               Find(library, "gsapi_new_instance", found.newInstance) &&
                               Find(library, "gsapi_delete_instance", found.deleteInstance) &&
@@ -78,12 +71,12 @@ GhostscriptStdio StdioOf(void* instance) {
 } // namespace
 
 GSDLLEXPORT int GSDLLAPI gsapi_revision(gsapi_revision_t* pr, int len) {
-    const GhostscriptCalls* calls = Calls();
+    const GhostscriptEntryPoints* calls = Calls();
     return calls != nullptr ? calls->revision(pr, len) : gs_error_Fatal;
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_new_instance(void** pinstance, void* caller_handle) {
-    const GhostscriptCalls* calls = Calls();
+    const GhostscriptEntryPoints* calls = Calls();
     return calls != nullptr ? calls->newInstance(pinstance, caller_handle) : gs_error_Fatal;
 }
 
@@ -92,7 +85,7 @@ GSDLLEXPORT void GSDLLAPI gsapi_delete_instance(void* instance) {
         std::lock_guard lock(g_stdioMutex);
         g_stdio.erase(instance);
     }
-    if (const GhostscriptCalls* calls = Calls())
+    if (const GhostscriptEntryPoints* calls = Calls())
         calls->deleteInstance(instance);
 }
 
@@ -101,7 +94,7 @@ GSDLLEXPORT int GSDLLAPI gsapi_set_stdio_with_handle(
     int(GSDLLCALLPTR stdout_fn)(void* caller_handle, const char* str, int len),
     int(GSDLLCALLPTR stderr_fn)(void* caller_handle, const char* str, int len),
     void* caller_handle) {
-    const GhostscriptCalls* calls = Calls();
+    const GhostscriptEntryPoints* calls = Calls();
     if (calls == nullptr)
         return gs_error_Fatal;
     const int code = calls->setStdio(instance, stdin_fn, stdout_fn, stderr_fn, caller_handle);
@@ -113,7 +106,7 @@ GSDLLEXPORT int GSDLLAPI gsapi_set_stdio_with_handle(
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** argv) {
-    const GhostscriptCalls* calls = Calls();
+    const GhostscriptEntryPoints* calls = Calls();
     if (calls == nullptr)
         return gs_error_Fatal;
     // The document is hostile until proven otherwise: once the process has locked its engines
@@ -142,18 +135,16 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
                 platform::ghostscript::ConfineThisThreadTo(reach);
             }
             calls->setStdio(instance, child.input, child.output, child.error, child.handle);
-            const platform::ghostscript::InstanceCalls instanceCalls{
-                calls->setStdio, calls->initWithArgs, calls->runString, calls->exit};
             // Exited there, closing the device, so that the last picture is whole before the
             // child ends.
             return platform::ghostscript::RenderInShares(
-                instance, instanceCalls, {held.argv(), held.argv() + held.argc()},
-                reach.outputFolder, child, limits, usableCores, idleness);
+                instance, *calls, {held.argv(), held.argv() + held.argc()}, reach.outputFolder,
+                child, limits, usableCores, idleness);
         },
         StdioOf(instance), limits, reach.outputFolder, inherited);
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_exit(void* instance) {
-    const GhostscriptCalls* calls = Calls();
+    const GhostscriptEntryPoints* calls = Calls();
     return calls != nullptr ? calls->exit(instance) : gs_error_Fatal;
 }

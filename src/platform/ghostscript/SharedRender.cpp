@@ -194,7 +194,7 @@ int NoInput(void*, char*, int) {
 // A copy of the process, its instance not yet started: it starts Ghostscript on `options`,
 // opens the document and counts its pages, then draws the pages it is told, one at a time, each
 // picture moved to its page's name as soon as Ghostscript has written it.
-[[noreturn]] void RunInstance(void* instance, const InstanceCalls& calls,
+[[noreturn]] void RunInstance(void* instance, const GhostscriptEntryPoints& calls,
                               std::vector<std::string> options, const std::string& document,
                               pid_t parent, std::size_t index, const PictureNames& names,
                               int reports, int orders) {
@@ -298,8 +298,8 @@ public:
 
     // Forks a copy of the process whose `instance`, not yet started, starts on `options` and
     // opens `document`; false when it cannot.
-    bool Start(void* instance, const InstanceCalls& calls, std::vector<std::string> options,
-               const std::string& document) {
+    bool Start(void* instance, const GhostscriptEntryPoints& calls,
+               std::vector<std::string> options, const std::string& document) {
         const std::size_t index = m_instances.size();
         for (std::string& option : options) {
             if (option.starts_with(kOutputFile))
@@ -622,7 +622,7 @@ bool IsSharePictureName(const std::string& name) {
     return name.starts_with(kSharePrefix);
 }
 
-int RenderInShares(void* instance, const InstanceCalls& calls,
+int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
                    const std::vector<std::string>& arguments, const std::string& outputFolder,
                    const GhostscriptStdio& stdio, const RenderLimits& limits, unsigned usableCores,
                    CoreIdleness& idleness) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ghostscript/CoreUse.h"
+#include "platform/ghostscript/GhostscriptEntryPoints.h"
 #include "platform/ghostscript/GhostscriptStdio.h"
 #include "platform/ghostscript/RenderLimits.h"
 
@@ -11,16 +12,6 @@
 #include <vector>
 
 namespace platform::ghostscript {
-
-// The calls of Ghostscript's library that a shared rendering makes.
-struct InstanceCalls {
-    int (*setStdio)(void* instance, int (*input)(void*, char*, int),
-                    int (*output)(void*, const char*, int), int (*error)(void*, const char*, int),
-                    void* handle) = nullptr;
-    int (*initWithArgs)(void* instance, int argc, char** argv) = nullptr;
-    int (*runString)(void* instance, const char* text, int userErrors, int* exitCode) = nullptr;
-    int (*exit)(void* instance) = nullptr;
-};
 
 // Runs `instance` over `arguments` (options, then one document last) as Ghostscript would, in
 // the calling process (the child that renders): what it writes goes to `stdio`, the pictures
@@ -36,7 +27,7 @@ struct InstanceCalls {
 // instance: there, as in one instance, nothing later bears a page's name. Where the instances
 // cannot open the document as one would run it, `instance` itself runs it as given. Returns
 // Ghostscript's code, the failing page's where one failed.
-int RenderInShares(void* instance, const InstanceCalls& calls,
+int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
                    const std::vector<std::string>& arguments, const std::string& outputFolder,
                    const GhostscriptStdio& stdio, const RenderLimits& limits, unsigned usableCores,
                    CoreIdleness& idleness);

@@ -20,8 +20,8 @@
 
 namespace fs = std::filesystem;
 using platform::ghostscript::CoreIdleness;
+using platform::ghostscript::GhostscriptEntryPoints;
 using platform::ghostscript::GhostscriptStdio;
-using platform::ghostscript::InstanceCalls;
 using platform::ghostscript::RenderInShares;
 using platform::ghostscript::RenderLimits;
 
@@ -117,7 +117,10 @@ int FakeExit(void*) {
     return 0;
 }
 
-constexpr InstanceCalls kFakeCalls{&FakeSetStdio, &FakeInitWithArgs, &FakeRunString, &FakeExit};
+constexpr GhostscriptEntryPoints kFakeCalls{.setStdio = &FakeSetStdio,
+                                            .initWithArgs = &FakeInitWithArgs,
+                                            .runString = &FakeRunString,
+                                            .exit = &FakeExit};
 
 // What the rendering said, and whether each page's report found the picture before it in place.
 struct Heard {
