@@ -4,6 +4,7 @@
 #include "platform/ghostscript/GhostscriptEnvironment.h"
 #include "platform/ghostscript/SharedRender.h"
 #include "platform/kernel/InUseMark.h"
+#include "platform/kernel/Pipe.h"
 #include "platform/kernel/TempPath.h"
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/Utf8.h"
@@ -31,35 +32,6 @@ namespace {
 
 constexpr int kHeldAllocation = 256 << 20;
 constexpr int kHeapStep = 64 << 20;
-
-// One pipe, both ends closed with the object.
-class Pipe {
-public:
-    Pipe() {
-        if (::pipe2(m_ends, O_CLOEXEC) != 0)
-            m_ends[0] = m_ends[1] = -1;
-    }
-    ~Pipe() {
-        CloseRead();
-        CloseWrite();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    bool valid() const { return m_ends[0] >= 0; }
-    int read() const { return m_ends[0]; }
-    int write() const { return m_ends[1]; }
-    void CloseRead() { Close(m_ends[0]); }
-    void CloseWrite() { Close(m_ends[1]); }
-
-private:
-    static void Close(int& fd) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    int m_ends[2] = {-1, -1};
-};
 
 // Where scratch folders are made: the user's own temporary folder, ending in a separator; empty
 // when it cannot be had.
@@ -210,7 +182,7 @@ public:
     ChildWatch(const GhostscriptStdio& stdio, const RenderLimits& limits, WrittenPictures& pictures)
         : m_stdio(stdio), m_limits(limits), m_pictures(pictures) {}
 
-    Outcome RelayUntilDone(Pipe& output, Pipe& error) {
+    Outcome RelayUntilDone(const platform::Pipe& output, const platform::Pipe& error) {
         const auto start = std::chrono::steady_clock::now();
         const auto runDeadline = start + m_limits.run;
         m_pageDeadline = start + m_limits.page;
@@ -325,9 +297,9 @@ int RunGhostscriptInChild(
     const GhostscriptStdio& stdio, const RenderLimits& limits, const std::string& outputFolder,
     const std::vector<int>& inherited) {
     ScratchFolder scratch;
-    Pipe output;
-    Pipe error;
-    Pipe result;
+    platform::Pipe output;
+    platform::Pipe error;
+    platform::Pipe result;
     if (scratch.path().empty() || !output.valid() || !error.valid() || !result.valid()) {
         platform::Trace("Ghostscript not run: no private scratch folder or pipes (errno %d)",
                         errno);

@@ -4,6 +4,7 @@
 #include "platform/ghostscript/PageShares.h"
 #include "platform/ghostscript/PageSizeCheck.h"
 #include "platform/ghostscript/PdfPageCount.h"
+#include "platform/kernel/Pipe.h"
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/UniqueFd.h"
 
@@ -305,25 +306,18 @@ public:
             if (option.starts_with(kOutputFile))
                 option = std::string(kOutputFile) + m_names.InstancePattern(index);
         }
-        int reports[2];
-        int orders[2];
-        if (::pipe2(reports, O_CLOEXEC) != 0)
+        platform::Pipe reports;
+        platform::Pipe orders;
+        if (!reports.valid() || !orders.valid())
             return false;
-        if (::pipe2(orders, O_CLOEXEC) != 0) {
-            ::close(reports[0]);
-            ::close(reports[1]);
-            return false;
-        }
-        const platform::UniqueFd instanceReports(reports[1]);
-        const platform::UniqueFd instanceOrders(orders[0]);
         Instance& started = m_instances.emplace_back();
-        started.reports.reset(reports[0]);
-        started.orders.reset(orders[1]);
+        started.reports = reports.TakeRead();
+        started.orders = orders.TakeWrite();
         const pid_t parent = ::getpid();
         started.pid = ::fork();
         if (started.pid == 0)
             RunInstance(instance, calls, std::move(options), document, parent, index, m_names,
-                        instanceReports.get(), instanceOrders.get());
+                        reports.write(), orders.read());
         if (started.pid < 0) {
             m_instances.pop_back();
             return false;
