@@ -10,6 +10,7 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
 #include "platform/ghostscript/GhostscriptEntryPoints.h"
+#include "platform/ghostscript/GhostscriptRequest.h"
 #include "platform/ghostscript/HeldDocuments.h"
 #include "platform/ghostscript/RenderLimits.h"
 #include "platform/ghostscript/SharedRender.h"
@@ -116,9 +117,11 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
     if (!lockedDown)
         platform::TraceConfinement("Ghostscript not confined: the process goes on after this job");
     // The child reads the documents the run was given, whatever is renamed over their names.
-    platform::ghostscript::HeldDocuments held(argc, argv);
+    platform::ghostscript::GhostscriptRequest request =
+        platform::ghostscript::ReadGhostscriptRequest(argc, argv);
+    const platform::ghostscript::HeldDocuments held(request);
     platform::ghostscript::GhostscriptReach reach =
-        platform::ghostscript::ReachOfArguments(held.argc(), held.argv());
+        platform::ghostscript::ReachOfArguments(request);
     const platform::ghostscript::RenderLimits limits =
         platform::ghostscript::RenderLimitsOfEnvironment();
     // Read before the child is confined, which may see neither its control group nor the CPUs'
@@ -137,9 +140,8 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
             calls->setStdio(instance, child.input, child.output, child.error, child.handle);
             // Exited there, closing the device, so that the last picture is whole before the
             // child ends.
-            return platform::ghostscript::RenderInShares(
-                instance, *calls, {held.argv(), held.argv() + held.argc()}, reach.outputFolder,
-                child, limits, usableCores, idleness);
+            return platform::ghostscript::RenderInShares(instance, *calls, request, child, limits,
+                                                         usableCores, idleness);
         },
         StdioOf(instance), limits, reach.outputFolder, inherited);
 }

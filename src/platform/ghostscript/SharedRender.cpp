@@ -617,20 +617,13 @@ bool IsSharePictureName(const std::string& name) {
 }
 
 int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
-                   const std::vector<std::string>& arguments, const std::string& outputFolder,
-                   const GhostscriptStdio& stdio, const RenderLimits& limits, unsigned usableCores,
-                   CoreIdleness& idleness) {
+                   const GhostscriptRequest& request, const GhostscriptStdio& stdio,
+                   const RenderLimits& limits, unsigned usableCores, CoreIdleness& idleness) {
     const unsigned most = std::min(usableCores, kMostInstances);
-    // The document last, one output file pattern, the resolution.
-    std::string pattern;
-    int dpi = 0;
-    for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.starts_with(kOutputFile))
-            pattern = argument.substr(kOutputFile.size());
-        else if (argument.starts_with("-r"))
-            dpi = std::atoi(argument.c_str() + 2);
-    }
+    const std::vector<std::string>& arguments = request.arguments;
+    const std::string& pattern = request.outputPattern;
+    const std::string& outputFolder = request.outputFolder;
+    const int dpi = request.resolution;
     const std::size_t slash = pattern.rfind('/');
     struct stat file {};
     // Every page is an object of its own: a document that states fewer objects than the fewest
@@ -646,7 +639,7 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
         mayHoldPagesWorthSharing(arguments.back(), dpi);
     // As the description runs it: one instance, the document as given.
     const auto runAsGiven = [&] {
-        std::vector<std::string> checked = WithPageSizeCheck(arguments, limits.pagePixels);
+        std::vector<std::string> checked = WithPageSizeCheck(request, limits.pagePixels);
         std::vector<char*> argv;
         for (std::string& argument : checked)
             argv.push_back(argument.data());

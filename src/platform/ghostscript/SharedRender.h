@@ -5,6 +5,7 @@
 
 #include "platform/ghostscript/CoreUse.h"
 #include "platform/ghostscript/GhostscriptEntryPoints.h"
+#include "platform/ghostscript/GhostscriptRequest.h"
 #include "platform/ghostscript/GhostscriptStdio.h"
 #include "platform/ghostscript/RenderLimits.h"
 
@@ -13,9 +14,9 @@
 
 namespace platform::ghostscript {
 
-// Runs `instance` over `arguments` (options, then one document last) as Ghostscript would, in
-// the calling process (the child that renders): what it writes goes to `stdio`, the pictures
-// to the folder of the output file pattern, `outputFolder`, under the names one instance gives
+// Runs `instance` over the request's arguments (options, then one document last) as Ghostscript
+// would, in the calling process (the child that renders): what it writes goes to `stdio`, the
+// pictures to the folder of the output file pattern, under the names one instance gives
 // them, and its page reports come in page order ("Processing pages 1 through N.", then "Page 1"
 // on), each page's only once its earlier picture is in place. `instance` is not yet started:
 // a copy of the process starts it at once while the pages are counted (CountPdfPages); where
@@ -28,9 +29,8 @@ namespace platform::ghostscript {
 // cannot open the document as one would run it, `instance` itself runs it as given. Returns
 // Ghostscript's code, the failing page's where one failed.
 int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
-                   const std::vector<std::string>& arguments, const std::string& outputFolder,
-                   const GhostscriptStdio& stdio, const RenderLimits& limits, unsigned usableCores,
-                   CoreIdleness& idleness);
+                   const GhostscriptRequest& request, const GhostscriptStdio& stdio,
+                   const RenderLimits& limits, unsigned usableCores, CoreIdleness& idleness);
 
 // Names a shared rendering gives its pictures before they are moved: removed by whoever cleans
 // a render folder after a rendering that was stopped.

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using platform::ghostscript::CoreIdleness;
 using platform::ghostscript::GhostscriptEntryPoints;
 using platform::ghostscript::GhostscriptStdio;
+using platform::ghostscript::ReadGhostscriptRequest;
 using platform::ghostscript::RenderInShares;
 using platform::ghostscript::RenderLimits;
 
@@ -173,7 +174,7 @@ protected:
         FakeInstance instance{fake, {}, {}, 0};
         CoreIdleness idleness;
         const GhostscriptStdio stdio{nullptr, &HearOutput, &HearOutput, &heard};
-        return RenderInShares(&instance, kFakeCalls, arguments, heard.folder.string(), stdio,
+        return RenderInShares(&instance, kFakeCalls, ReadGhostscriptRequest(arguments), stdio,
                               limits, instances, idleness);
     }
     std::vector<std::string> Pictures(const Heard& heard) const {
