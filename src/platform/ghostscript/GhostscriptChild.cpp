@@ -2,7 +2,7 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 
 #include "platform/ghostscript/GhostscriptEnvironment.h"
-#include "platform/ghostscript/SharedRender.h"
+#include "platform/ghostscript/shares/SharedRender.h"
 #include "platform/kernel/InUseMark.h"
 #include "platform/kernel/Pipe.h"
 #include "platform/kernel/TempPath.h"

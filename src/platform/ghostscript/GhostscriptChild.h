@@ -7,8 +7,8 @@
 // the program as it was; a crash of the library ends the child, not the program.
 #pragma once
 
-#include "platform/ghostscript/GhostscriptStdio.h"
-#include "platform/ghostscript/RenderLimits.h"
+#include "platform/ghostscript/request/GhostscriptStdio.h"
+#include "platform/ghostscript/request/RenderLimits.h"
 
 #include <functional>
 #include <string>

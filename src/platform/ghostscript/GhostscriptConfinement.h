@@ -2,7 +2,7 @@
 // What Ghostscript may reach once the process has locked its engines down.
 #pragma once
 
-#include "platform/ghostscript/GhostscriptRequest.h"
+#include "platform/ghostscript/request/GhostscriptRequest.h"
 
 #include <string>
 #include <vector>

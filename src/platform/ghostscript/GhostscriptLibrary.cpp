@@ -6,14 +6,14 @@
 // that cannot be made fails them. The rendering itself runs in a child copy of the process
 // (GhostscriptChild.h), where the user's environment does not reach it and a time limit can end it.
 #include "platform/confine/ConfinementTrace.h"
-#include "platform/ghostscript/CoreUse.h"
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
-#include "platform/ghostscript/GhostscriptEntryPoints.h"
-#include "platform/ghostscript/GhostscriptRequest.h"
 #include "platform/ghostscript/HeldDocuments.h"
-#include "platform/ghostscript/RenderLimits.h"
-#include "platform/ghostscript/SharedRender.h"
+#include "platform/ghostscript/request/GhostscriptEntryPoints.h"
+#include "platform/ghostscript/request/GhostscriptRequest.h"
+#include "platform/ghostscript/request/RenderLimits.h"
+#include "platform/ghostscript/shares/CoreUse.h"
+#include "platform/ghostscript/shares/SharedRender.h"
 #include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
 

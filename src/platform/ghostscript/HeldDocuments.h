@@ -6,7 +6,7 @@
 // program has open from being replaced.
 #pragma once
 
-#include "platform/ghostscript/GhostscriptRequest.h"
+#include "platform/ghostscript/request/GhostscriptRequest.h"
 #include "platform/kernel/UniqueFd.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // The shared rendering driven against a stand-in for Ghostscript's calls: pages reported in
 // page order with what was said on each, every picture in place before the next page is
 // reported, and nothing past a page without a picture or a failed instance.
-#include "platform/ghostscript/SharedRender.h"
+#include "platform/ghostscript/shares/SharedRender.h"
 
 #include "ScopedTempDir.h"
 #include "TestPdf.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/CoreUse.h"
+#include "platform/ghostscript/shares/CoreUse.h"
 
 #include <algorithm>
 #include <cerrno>

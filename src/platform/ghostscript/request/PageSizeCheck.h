@@ -2,7 +2,7 @@
 // A page larger than the pixel limit is refused before Ghostscript draws anything on it.
 #pragma once
 
-#include "platform/ghostscript/GhostscriptRequest.h"
+#include "platform/ghostscript/request/GhostscriptRequest.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/GhostscriptRequest.h"
+#include "platform/ghostscript/request/GhostscriptRequest.h"
 
 #include <charconv>
 #include <string_view>

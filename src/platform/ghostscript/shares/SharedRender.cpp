@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/SharedRender.h"
+#include "platform/ghostscript/shares/SharedRender.h"
 
-#include "platform/ghostscript/PageShares.h"
-#include "platform/ghostscript/PageSizeCheck.h"
-#include "platform/ghostscript/PdfPageCount.h"
+#include "platform/ghostscript/request/PageSizeCheck.h"
+#include "platform/ghostscript/shares/PageShares.h"
+#include "platform/ghostscript/shares/PdfPageCount.h"
 #include "platform/kernel/Pipe.h"
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/UniqueFd.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/PdfPageCount.h"
+#include "platform/ghostscript/shares/PdfPageCount.h"
 
-#include "platform/ghostscript/GhostscriptStdio.h"
+#include "platform/ghostscript/request/GhostscriptStdio.h"
 #include "platform/kernel/BoundedRun.h"
 #include "platform/kernel/Pipe.h"
 #include "platform/kernel/Trace.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/PageShares.h"
+#include "platform/ghostscript/shares/PageShares.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 // that a long document uses every core it is given.
 #pragma once
 
-#include "platform/ghostscript/CoreUse.h"
-#include "platform/ghostscript/GhostscriptEntryPoints.h"
-#include "platform/ghostscript/GhostscriptRequest.h"
-#include "platform/ghostscript/GhostscriptStdio.h"
-#include "platform/ghostscript/RenderLimits.h"
+#include "platform/ghostscript/request/GhostscriptEntryPoints.h"
+#include "platform/ghostscript/request/GhostscriptRequest.h"
+#include "platform/ghostscript/request/GhostscriptStdio.h"
+#include "platform/ghostscript/request/RenderLimits.h"
+#include "platform/ghostscript/shares/CoreUse.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/RenderLimits.h"
+#include "platform/ghostscript/request/RenderLimits.h"
 
 #include "platform/kernel/EnvironmentNumber.h"
 

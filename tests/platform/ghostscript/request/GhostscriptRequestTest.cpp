@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // What one call's arguments ask of Ghostscript, read once.
-#include "platform/ghostscript/GhostscriptRequest.h"
+#include "platform/ghostscript/request/GhostscriptRequest.h"
 
 #include <gtest/gtest.h>
 

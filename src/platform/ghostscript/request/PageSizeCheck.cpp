@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/PageSizeCheck.h"
+#include "platform/ghostscript/request/PageSizeCheck.h"
 
 namespace platform::ghostscript {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Where a document is drawn by several Ghostscript instances, and by how many.
-#include "platform/ghostscript/PageShares.h"
+#include "platform/ghostscript/shares/PageShares.h"
 
 #include <gtest/gtest.h>
 

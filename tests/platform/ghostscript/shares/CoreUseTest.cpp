@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The cores a rendering may take: its own, within its quota, those nothing else keeps busy.
-#include "platform/ghostscript/CoreUse.h"
+#include "platform/ghostscript/shares/CoreUse.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
