@@ -6,6 +6,7 @@
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 #include "ZipText.h"
+#include "platform/ghostscript/shares/CoreUse.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -16,7 +17,12 @@ namespace {
 
 class PagesOnEveryCoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { fs::create_directories(tmp()); }
+    void SetUp() override {
+        // Instances are held to the cores the process may use: on one, nothing is shared.
+        if (platform::ghostscript::UsableCores() < 2)
+            GTEST_SKIP() << "one core to run on: every document is drawn by one instance";
+        fs::create_directories(tmp());
+    }
     fs::path tmp() const { return dir.path() / "tmp"; }
     // The program on a document at 300 DPI, where sixteen pages and more are shared out.
     ProgramRun Pagecast(const fs::path& pdf, const fs::path& out,
