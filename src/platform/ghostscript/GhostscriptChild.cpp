@@ -2,7 +2,6 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 
 #include "platform/ghostscript/GhostscriptEnvironment.h"
-#include "platform/ghostscript/shares/SharedRender.h"
 #include "platform/kernel/InUseMark.h"
 #include "platform/kernel/Pipe.h"
 #include "platform/kernel/TempPath.h"
@@ -132,8 +131,8 @@ RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& 
 // bounded number drawn ahead), so each look costs the same on the ten-thousandth page.
 class WrittenPictures {
 public:
-    WrittenPictures(std::string folder, unsigned long long limit)
-        : m_folder(std::move(folder)), m_limit(limit) {}
+    WrittenPictures(std::string folder, unsigned long long limit, const ScratchNames& scratch)
+        : m_folder(std::move(folder)), m_limit(limit), m_scratch(scratch) {}
 
     // Measures the pictures in the folder; false once they take the run past the limit, and
     // those still in the folder are removed, so that nothing past the limit is handed on.
@@ -146,7 +145,7 @@ public:
             std::error_code ignored;
             // A shared rendering's picture is counted under its own name once moved there.
             if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored) ||
-                IsSharePictureName(entry.path().filename().string()))
+                m_scratch(entry.path().filename().string()))
                 continue;
             // A running total: each name counts with the size it was last seen at.
             std::uintmax_t& counted = m_sizes[entry.path().filename().string()];
@@ -169,6 +168,7 @@ private:
     unsigned long long m_limit;
     std::map<std::string, std::uintmax_t> m_sizes;
     unsigned long long m_total = 0;
+    const ScratchNames& m_scratch;
 };
 
 // Why the parent stopped waiting for the child.
@@ -295,7 +295,7 @@ const char* Reason(Outcome outcome) {
 int RunGhostscriptInChild(
     const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
     const GhostscriptStdio& stdio, const RenderLimits& limits, const std::string& outputFolder,
-    const std::vector<int>& inherited) {
+    const std::vector<int>& inherited, const ScratchNames& scratchNames) {
     ScratchFolder scratch;
     platform::Pipe output;
     platform::Pipe error;
@@ -318,7 +318,7 @@ int RunGhostscriptInChild(
     error.CloseWrite();
     result.CloseWrite();
 
-    WrittenPictures pictures(outputFolder, limits.runBytes);
+    WrittenPictures pictures(outputFolder, limits.runBytes, scratchNames);
     ChildWatch watch(stdio, limits, pictures);
     const Outcome outcome = watch.RelayUntilDone(output, error);
     const bool finished = outcome == Outcome::Finished;
@@ -330,11 +330,11 @@ int RunGhostscriptInChild(
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    // What copies that were stopped left under their own names.
+    // What the work left under names of its own when it was stopped.
     std::error_code ignored;
     if (!outputFolder.empty()) {
         for (const auto& entry : std::filesystem::directory_iterator(outputFolder, ignored)) {
-            if (IsSharePictureName(entry.path().filename().string()))
+            if (scratchNames(entry.path().filename().string()))
                 std::filesystem::remove(entry.path(), ignored);
         }
     }

@@ -143,7 +143,8 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
             return platform::ghostscript::RenderInShares(instance, *calls, request, child, limits,
                                                          usableCores, idleness);
         },
-        StdioOf(instance), limits, reach.outputFolder, inherited);
+        StdioOf(instance), limits, reach.outputFolder, inherited,
+        [](const std::string& name) { return platform::ghostscript::IsSharePictureName(name); });
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_exit(void* instance) {
