@@ -132,14 +132,14 @@ int main(int argc, char** argv) {
     // Entering a namespace twice would need the rights that the first entry took away.
     const Cost officeStart = MedianInChildren(
         runs, [&] { confinement.Enter(); }, false);
-    std::string outputFile = "-sOutputFile=" + out + "/_%03d.jpg";
-    std::string pdfArgument = pdf;
-    char* arguments[] = {const_cast<char*>("gs"), outputFile.data(), pdfArgument.data()};
+    const platform::ghostscript::GhostscriptRequest request =
+        platform::ghostscript::ReadGhostscriptRequest(
+            {"gs", "-sOutputFile=" + out + "/_%03d.jpg", pdf});
     const Cost ghostscript = MedianInChildren(
         runs,
         [&] {
             platform::ghostscript::ConfineThisThreadTo(
-                platform::ghostscript::ReachOfArguments(3, arguments));
+                platform::ghostscript::ReachOfArguments(request));
         },
         true);
     fs::remove_all(work);

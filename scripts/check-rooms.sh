@@ -11,6 +11,8 @@ cd "$root"
 # The declarations: "FOLDER ROOM..." a line, from every pagecast_room(...) call, across lines.
 declare -A may_include=()
 while read -r folder rooms; do
+  # The rooms it links without including them are no leave to include them.
+  rooms=${rooms%%LINKS*}
   may_include[$folder]=" $folder ${rooms#MAY_INCLUDE} "
 done < <(find src -name CMakeLists.txt -print0 | xargs -0 cat |
   sed 's/#.*//' | tr '\n' ' ' | grep -o 'pagecast_room([^)]*)' |

@@ -90,7 +90,11 @@ int ConvertPdfToJpeg(const wchar_t* pdfPath, const wchar_t* outputFolder, int dp
     // Each picture leaves the render folder as soon as Ghostscript has gone on past its page.
     PictureDelivery delivery(folder, outputFolder != nullptr ? outputFolder : L"");
     GhostscriptMessages messages;
-    messages.OnPageBegun([&delivery](int page) { delivery.PageBegun(page); });
+    messages.OnPageBegun([&delivery, &messages](int page) {
+        if (messages.PageNotDrawn())
+            delivery.Stop();
+        delivery.PageBegun(page);
+    });
     int code = 0;
     {
         GhostscriptInstance instance;
@@ -102,6 +106,8 @@ int ConvertPdfToJpeg(const wchar_t* pdfPath, const wchar_t* outputFolder, int dp
     messages.Finish();
 
     // Pictures written stay, whatever the outcome; only whole ones count.
+    if (messages.PageNotDrawn())
+        delivery.Stop();
     delivery.Finish();
     const bool rendered = code == 0 || code == gs_error_Quit;
     const bool everyPage = messages.EveryPageAnnounced() && !messages.PageNotDrawn() &&

@@ -86,3 +86,9 @@ bool RenderFolder::MovePicture(int page, const std::wstring& outputFolder) {
     return MoveFileExW(Picture(page).c_str(), (outputFolder + PictureName(page)).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
 }
+
+void RenderFolder::Discard(int page) {
+    if (page > m_lastPage)
+        m_lastPage = page;
+    DeleteFileW(Picture(page).c_str());
+}

@@ -33,6 +33,8 @@ public:
     std::wstring Picture(int page) const { return m_path + PictureName(page); }
     // Moves the picture of page `page` to the output folder; true when it arrived.
     bool MovePicture(int page, const std::wstring& outputFolder);
+    // Removes what lies at page `page`'s name.
+    void Discard(int page);
 
 private:
     std::unique_ptr<platform::InUseMark> m_inUse;

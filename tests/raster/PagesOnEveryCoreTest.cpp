@@ -5,6 +5,8 @@
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "ZipText.h"
+#include "platform/ghostscript/shares/CoreUse.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -15,17 +17,23 @@ namespace {
 
 class PagesOnEveryCoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { fs::create_directories(tmp()); }
+    void SetUp() override {
+        // Instances are held to the cores the process may use: on one, nothing is shared.
+        if (platform::ghostscript::UsableCores() < 2)
+            GTEST_SKIP() << "one core to run on: every document is drawn by one instance";
+        fs::create_directories(tmp());
+    }
     fs::path tmp() const { return dir.path() / "tmp"; }
     // The program on a document at 300 DPI, where sixteen pages and more are shared out.
     ProgramRun Pagecast(const fs::path& pdf, const fs::path& out,
-                        std::vector<std::pair<std::string, std::string>> settings) {
+                        std::vector<std::pair<std::string, std::string>> settings,
+                        const char* dpi = "300") {
         fs::create_directories(out);
         ProgramEnvironment environment;
         environment.set = std::move(settings);
         environment.set.push_back({"PAGECAST_TRACE", "1"});
         environment.set.push_back({"TMPDIR", tmp().string()});
-        return RunProgram({PAGECAST_EXE, pdf.string(), out.string(), "0", "1", "300"}, environment);
+        return RunProgram({PAGECAST_EXE, pdf.string(), out.string(), "0", "1", dpi}, environment);
     }
 
     ScopedTempDir dir;
@@ -46,25 +54,56 @@ std::string GhostscriptSays(const std::string& standardError) {
     return said;
 }
 
-// The pictures and Ghostscript's messages are one instance's, byte for byte, whether the shares
-// fit the pages Ghostscript counts or not.
-TEST_F(PagesOnEveryCoreTest, PicturesAndMessagesAreOneInstancesByteForByte) {
+// Whatever the document does, several instances give what one gives: the exit code, the names
+// of the pictures and their bytes, and where every page is drawn, Ghostscript's messages. Pages
+// of 200 points square keep each run short; at 300 DPI 24 of them are shared out over three.
+TEST_F(PagesOnEveryCoreTest, SeveralInstancesGiveWhatOneGives) {
+    const TestPdfPage small{200, 200};
+    const TestPdfPage tooTallForJpeg{10, 40000};
+    using Settings = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         const char* what;
         std::string pdf;
-        const char* trace;
+        Settings settings;
+        int exitCode;
     };
     const Case cases[] = {
-        {"a document", MakeTestPdf(25), "the 25 pages in 3 instances at once"},
+        {"a document", MakeTestPdf(24, small), {}, 0},
+        // Ghostscript numbers the pictures by the pages it has written: after a page it could not
+        // draw, no later picture may come out under a page's name.
+        {"a page too tall for a JPEG first",
+         MakePdfWithOnePageOfSize(24, small, 2, tooTallForJpeg),
+         {},
+         2},
+        {"a page too tall for a JPEG midway",
+         MakePdfWithOnePageOfSize(24, small, 12, tooTallForJpeg),
+         {},
+         2},
+        {"a page too tall for a JPEG last",
+         MakePdfWithOnePageOfSize(24, small, 24, tooTallForJpeg),
+         {},
+         2},
+        {"a page past the pixel limit",
+         MakePdfWithOnePageOfSize(24, small, 12, {1000, 1000}),
+         {{"PAGECAST_RENDER_MEGAPIXELS", "5"}},
+         2},
+        {"a page past its time", MakeNestedFormsPdf(16, 11),
+         Settings{{"PAGECAST_RENDER_PAGE_TIMEOUT", "2"}, {"PAGECAST_RENDER_TIMEOUT", "0"}}, 2},
+        {"a damaged page", MakePdfWithDamagedPage(24, 12), {}, 2},
+        // The page count read first is only the page tree's word; Ghostscript counts the pages.
+        {"a page tree that states more pages",
+         Replaced(MakeTestPdf(24, small), "/Count 24", "/Count 40"),
+         {},
+         0},
+        {"a page tree that states fewer pages",
+         Replaced(MakeTestPdf(24, small), "/Count 24", "/Count 20"),
+         {},
+         0},
         // Every instance opens the document: the repair is said once, and at the end.
         {"a repaired cross-reference table",
-         Replaced(MakeTestPdf(25), "startxref\n", "startxref\n9"),
-         "the 25 pages in 3 instances at once"},
-        // The shares are made of the count the page tree states; Ghostscript counts the pages.
-        {"a page tree that states more pages", Replaced(MakeTestPdf(25), "/Count 25", "/Count 40"),
-         "counts other pages than the document states"},
-        {"a page tree that states fewer pages", Replaced(MakeTestPdf(25), "/Count 25", "/Count 20"),
-         "counts other pages than the document states"},
+         Replaced(MakeTestPdf(24, small), "startxref\n", "startxref\n9"),
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,25 +111,55 @@ TEST_F(PagesOnEveryCoreTest, PicturesAndMessagesAreOneInstancesByteForByte) {
         WriteFile(pdf.string(), c.pdf);
         fs::remove_all(dir.path() / "one");
         fs::remove_all(dir.path() / "three");
-        const ProgramRun one =
-            Pagecast(pdf, dir.path() / "one", {{"PAGECAST_RENDER_INSTANCES", "1"}});
-        ASSERT_EQ(one.exitCode, 0) << one.standardError;
+        Settings settings = c.settings;
+        settings.push_back({"PAGECAST_RENDER_INSTANCES", "1"});
+        const ProgramRun one = Pagecast(pdf, dir.path() / "one", settings);
+        settings.back().second = "3";
+        const ProgramRun three = Pagecast(pdf, dir.path() / "three", settings);
+        EXPECT_EQ(one.exitCode, c.exitCode) << one.standardError;
+        EXPECT_EQ(three.exitCode, one.exitCode) << three.standardError;
         EXPECT_EQ(one.standardError.find("instances at once"), std::string::npos)
             << one.standardError;
-        const ProgramRun three =
-            Pagecast(pdf, dir.path() / "three", {{"PAGECAST_RENDER_INSTANCES", "3"}});
-        ASSERT_EQ(three.exitCode, 0) << three.standardError;
-        EXPECT_NE(three.standardError.find(c.trace), std::string::npos) << three.standardError;
-        EXPECT_EQ(GhostscriptSays(three.standardError), GhostscriptSays(one.standardError));
-        ASSERT_EQ(FileNames(dir.path() / "one"), PictureNames(25));
-        ASSERT_EQ(FileNames(dir.path() / "three"), PictureNames(25));
-        for (const std::string& name : PictureNames(25)) {
+        EXPECT_NE(three.standardError.find("instances at once"), std::string::npos)
+            << three.standardError;
+        if (one.exitCode == 0) {
+            EXPECT_EQ(GhostscriptSays(three.standardError), GhostscriptSays(one.standardError));
+        }
+        const std::vector<std::string> names = FileNames(dir.path() / "one");
+        EXPECT_EQ(FileNames(dir.path() / "three"), names);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(names, PictureNames(24));
+        }
+        for (const std::string& name : names) {
             EXPECT_TRUE(ReadFile((dir.path() / "one" / name).string()) ==
                         ReadFile((dir.path() / "three" / name).string()))
                 << name << " differs";
         }
         EXPECT_TRUE(FilesUnder(tmp()).empty());
     }
+}
+
+// The PDF an office document is exported to is shared out as a PDF given is: its pages are
+// counted in the confined child that renders, after the office module has mapped its libraries.
+TEST_F(PagesOnEveryCoreTest, ALongOfficeDocumentIsSharedOut) {
+    std::string body;
+    for (int page = 1; page <= 60; ++page) {
+        body += "<w:p><w:r><w:t>Page " + std::to_string(page) + "</w:t></w:r>" +
+                (page < 60 ? "<w:r><w:br w:type=\"page\"/></w:r>" : "") + "</w:p>";
+    }
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+        body + "</w:body></w:document>";
+    const fs::path docx = dir.path() / "long.docx";
+    ASSERT_TRUE(CopyPackageReplacingPart(std::string(PAGECAST_FIXTURES) + "/report.docx",
+                                         docx.string(), "word/document.xml", document));
+    // At 150 DPI 60 pages are worth three instances, and cost little.
+    const ProgramRun run =
+        Pagecast(docx, dir.path() / "out", {{"PAGECAST_RENDER_INSTANCES", "3"}}, "150");
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_NE(run.standardError.find("instances at once"), std::string::npos) << run.standardError;
+    EXPECT_EQ(FileNames(dir.path() / "out"), PictureNames(60));
 }
 
 // A fault or a limit met in any instance fails the whole with 2; the other instances are

@@ -34,6 +34,9 @@ expect_break platform/libreoffice/keeper/OfficeKeeper.cpp \
   '#include "platform/libreoffice/profile/ProfileSlot.h"' 'declares no include of platform/libreoffice/profile'
 expect_break raster/WholeJpeg.cpp '#include "platform/confine/Landlock.h"' \
   'raster includes platform/confine/Landlock.h'
+# Linked is not leave to include.
+expect_break raster/WholeJpeg.cpp '#include "platform/ghostscript/GhostscriptChild.h"' \
+  'raster includes platform/ghostscript/GhostscriptChild.h'
 expect_break platform/kernel/Trace.cpp '#include "job/ConvertDocument.h"' \
   "the platform includes the program's job/ConvertDocument.h"
 expect_break platform/libreoffice/profile/KeptProfile.cpp \

@@ -52,7 +52,8 @@ struct PdfWriter {
     }
 };
 
-std::string Build(int pages, TestPdfPage size, bool truncate, int damaged = 0) {
+std::string Build(int pages, TestPdfPage size, bool truncate, int damaged = 0, int odd = 0,
+                  TestPdfPage oddSize = {}) {
     PdfWriter pdf;
     const int font = pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     const int pageCount = pages;
@@ -60,16 +61,17 @@ std::string Build(int pages, TestPdfPage size, bool truncate, int damaged = 0) {
     const int tree = 1 + 2 * pageCount + 1;
     std::string kids;
     for (int page = 1; page <= pageCount; ++page) {
-        const std::string content = PageContent(page, size);
+        const TestPdfPage pageSize = page == odd ? oddSize : size;
+        const std::string content = PageContent(page, pageSize);
         const int stream = pdf.Add("<< /Length " + std::to_string(content.size()) +
                                    " >>\nstream\n" + content + "endstream");
         const int object =
             page == damaged ? pdf.Add("(this was a page)")
                             : pdf.Add("<< /Type /Page /Parent " + std::to_string(tree) +
-                                      " 0 R /MediaBox [0 0 " + Number(size.widthPoints) + " " +
-                                      Number(size.heightPoints) + "] /Resources << /Font << /F1 " +
-                                      std::to_string(font) + " 0 R >> >> /Contents " +
-                                      std::to_string(stream) + " 0 R >>");
+                                      " 0 R /MediaBox [0 0 " + Number(pageSize.widthPoints) + " " +
+                                      Number(pageSize.heightPoints) +
+                                      "] /Resources << /Font << /F1 " + std::to_string(font) +
+                                      " 0 R >> >> /Contents " + std::to_string(stream) + " 0 R >>");
         kids += std::to_string(object) + " 0 R ";
     }
     pdf.Add("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
@@ -91,6 +93,10 @@ std::string MakeTruncatedPdf(int pages) {
 
 std::string MakePdfWithDamagedPage(int pages, int damaged) {
     return Build(pages, {}, false, damaged);
+}
+
+std::string MakePdfWithOnePageOfSize(int pages, TestPdfPage size, int odd, TestPdfPage oddSize) {
+    return Build(pages, size, false, 0, odd, oddSize);
 }
 
 std::string MakeNestedFormsPdf(int depth, int plainPagesBefore) {

@@ -15,6 +15,8 @@ std::string MakeTestPdf(int pages, TestPdfPage size = {});
 std::string MakeTruncatedPdf(int pages);
 // The same document whose page `damaged` (from 1) is a string where its dictionary should be.
 std::string MakePdfWithDamagedPage(int pages, int damaged);
+// The same document whose page `odd` (from 1) is of `oddSize` instead.
+std::string MakePdfWithOnePageOfSize(int pages, TestPdfPage size, int odd, TestPdfPage oddSize);
 // A PDF of a few hundred bytes whose last page draws a form that draws the next one four times,
 // `depth` forms deep: 4^depth rectangles, hours of work for Ghostscript at depth 16. Plain pages
 // of one square each come before it.

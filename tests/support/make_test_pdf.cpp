@@ -3,6 +3,7 @@
 //   make_test_pdf OUTPUT PAGES [WIDTH_POINTS HEIGHT_POINTS]   pages showing their numbers
 //   make_test_pdf OUTPUT PAGES noise SIDE_POINTS TILE_POINTS   square pages of tiled noise
 //   make_test_pdf OUTPUT DEPTH nested                          one page of nested forms
+//   make_test_pdf OUTPUT PAGES odd PAGE WIDTH_POINTS HEIGHT_POINTS   Letter, one page of its own
 #include "TestPdf.h"
 
 #include <cstdio>
@@ -15,6 +16,11 @@ int main(int argc, char** argv) {
         WriteFile(argv[1], MakeNoisePdf(count, std::atof(argv[4]), std::atof(argv[5])));
         return 0;
     }
+    if (argc == 7 && std::strcmp(argv[3], "odd") == 0) {
+        WriteFile(argv[1], MakePdfWithOnePageOfSize(count, {}, std::atoi(argv[4]),
+                                                    {std::atof(argv[5]), std::atof(argv[6])}));
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[3], "nested") == 0) {
         WriteFile(argv[1], MakeNestedFormsPdf(count));
         return 0;
@@ -23,8 +29,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s OUTPUT PAGES [WIDTH_POINTS HEIGHT_POINTS]\n"
                      "       %s OUTPUT PAGES noise SIDE_POINTS TILE_POINTS\n"
-                     "       %s OUTPUT DEPTH nested\n",
-                     argv[0], argv[0], argv[0]);
+                     "       %s OUTPUT DEPTH nested\n"
+                     "       %s OUTPUT PAGES odd PAGE WIDTH_POINTS HEIGHT_POINTS\n",
+                     argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     TestPdfPage size;

@@ -2,8 +2,8 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 
 #include "platform/ghostscript/GhostscriptEnvironment.h"
-#include "platform/ghostscript/SharedRender.h"
 #include "platform/kernel/InUseMark.h"
+#include "platform/kernel/Pipe.h"
 #include "platform/kernel/TempPath.h"
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/Utf8.h"
@@ -31,35 +31,6 @@ namespace {
 
 constexpr int kHeldAllocation = 256 << 20;
 constexpr int kHeapStep = 64 << 20;
-
-// One pipe, both ends closed with the object.
-class Pipe {
-public:
-    Pipe() {
-        if (::pipe2(m_ends, O_CLOEXEC) != 0)
-            m_ends[0] = m_ends[1] = -1;
-    }
-    ~Pipe() {
-        CloseRead();
-        CloseWrite();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    bool valid() const { return m_ends[0] >= 0; }
-    int read() const { return m_ends[0]; }
-    int write() const { return m_ends[1]; }
-    void CloseRead() { Close(m_ends[0]); }
-    void CloseWrite() { Close(m_ends[1]); }
-
-private:
-    static void Close(int& fd) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    int m_ends[2] = {-1, -1};
-};
 
 // Where scratch folders are made: the user's own temporary folder, ending in a separator; empty
 // when it cannot be had.
@@ -156,10 +127,12 @@ RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& 
 // The pictures in the folder Ghostscript renders into, against the limit on the bytes of one
 // run. Each is measured whenever it is seen: as the next page begins it is finished, and it is
 // seen then, before it is taken away; one still being written counts with what it has so far.
+// The folder holds a few pictures at any time (those being drawn, and in a shared rendering a
+// bounded number drawn ahead), so each look costs the same on the ten-thousandth page.
 class WrittenPictures {
 public:
-    WrittenPictures(std::string folder, unsigned long long limit)
-        : m_folder(std::move(folder)), m_limit(limit) {}
+    WrittenPictures(std::string folder, unsigned long long limit, const ScratchNames& scratch)
+        : m_folder(std::move(folder)), m_limit(limit), m_scratch(scratch) {}
 
     // Measures the pictures in the folder; false once they take the run past the limit, and
     // those still in the folder are removed, so that nothing past the limit is handed on.
@@ -172,15 +145,18 @@ public:
             std::error_code ignored;
             // A shared rendering's picture is counted under its own name once moved there.
             if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored) ||
-                IsSharePictureName(entry.path().filename().string()))
+                m_scratch(entry.path().filename().string()))
                 continue;
-            m_sizes[entry.path().filename().string()] = entry.file_size(ignored);
+            // A running total: each name counts with the size it was last seen at.
+            std::uintmax_t& counted = m_sizes[entry.path().filename().string()];
+            const std::uintmax_t size = entry.file_size(ignored);
+            if (size != static_cast<std::uintmax_t>(-1)) {
+                m_total += size - counted;
+                counted = size;
+            }
             present.push_back(entry.path());
         }
-        unsigned long long total = 0;
-        for (const auto& [name, size] : m_sizes)
-            total += size;
-        if (total <= m_limit)
+        if (m_total <= m_limit)
             return true;
         for (const auto& path : present)
             std::filesystem::remove(path, error);
@@ -191,6 +167,8 @@ private:
     std::string m_folder;
     unsigned long long m_limit;
     std::map<std::string, std::uintmax_t> m_sizes;
+    unsigned long long m_total = 0;
+    const ScratchNames& m_scratch;
 };
 
 // Why the parent stopped waiting for the child.
@@ -204,7 +182,7 @@ public:
     ChildWatch(const GhostscriptStdio& stdio, const RenderLimits& limits, WrittenPictures& pictures)
         : m_stdio(stdio), m_limits(limits), m_pictures(pictures) {}
 
-    Outcome RelayUntilDone(Pipe& output, Pipe& error) {
+    Outcome RelayUntilDone(const platform::Pipe& output, const platform::Pipe& error) {
         const auto start = std::chrono::steady_clock::now();
         const auto runDeadline = start + m_limits.run;
         m_pageDeadline = start + m_limits.page;
@@ -317,11 +295,11 @@ const char* Reason(Outcome outcome) {
 int RunGhostscriptInChild(
     const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
     const GhostscriptStdio& stdio, const RenderLimits& limits, const std::string& outputFolder,
-    const std::vector<int>& inherited) {
+    const std::vector<int>& inherited, const ScratchNames& scratchNames) {
     ScratchFolder scratch;
-    Pipe output;
-    Pipe error;
-    Pipe result;
+    platform::Pipe output;
+    platform::Pipe error;
+    platform::Pipe result;
     if (scratch.path().empty() || !output.valid() || !error.valid() || !result.valid()) {
         platform::Trace("Ghostscript not run: no private scratch folder or pipes (errno %d)",
                         errno);
@@ -340,7 +318,7 @@ int RunGhostscriptInChild(
     error.CloseWrite();
     result.CloseWrite();
 
-    WrittenPictures pictures(outputFolder, limits.runBytes);
+    WrittenPictures pictures(outputFolder, limits.runBytes, scratchNames);
     ChildWatch watch(stdio, limits, pictures);
     const Outcome outcome = watch.RelayUntilDone(output, error);
     const bool finished = outcome == Outcome::Finished;
@@ -352,11 +330,11 @@ int RunGhostscriptInChild(
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    // What copies that were stopped left under their own names.
+    // What the work left under names of its own when it was stopped.
     std::error_code ignored;
     if (!outputFolder.empty()) {
         for (const auto& entry : std::filesystem::directory_iterator(outputFolder, ignored)) {
-            if (IsSharePictureName(entry.path().filename().string()))
+            if (scratchNames(entry.path().filename().string()))
                 std::filesystem::remove(entry.path(), ignored);
         }
     }

@@ -7,8 +7,8 @@
 // the program as it was; a crash of the library ends the child, not the program.
 #pragma once
 
-#include "platform/ghostscript/GhostscriptStdio.h"
-#include "platform/ghostscript/RenderLimits.h"
+#include "platform/ghostscript/request/GhostscriptStdio.h"
+#include "platform/ghostscript/request/RenderLimits.h"
 
 #include <functional>
 #include <string>
@@ -23,10 +23,13 @@ namespace platform::ghostscript {
 // Ghostscript error when the child did not finish: killed once a time limit passed, crashed, or
 // not made; a limitcheck when the pictures in `outputFolder` took the run past its bytes (the
 // picture that did is removed). No file the child writes may pass those bytes either. The child
-// keeps `inherited` open (the documents held for it) and nothing else of the program's.
+// keeps `inherited` open (the documents held for it) and nothing else of the program's. Names in
+// `outputFolder` that `scratchNames` accepts are the work's own, not pictures: not counted, and
+// removed once the child has ended.
+using ScratchNames = std::function<bool(const std::string& name)>;
 int RunGhostscriptInChild(
     const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
     const GhostscriptStdio& stdio, const RenderLimits& limits, const std::string& outputFolder,
-    const std::vector<int>& inherited = {});
+    const std::vector<int>& inherited, const ScratchNames& scratchNames);
 
 } // namespace platform::ghostscript

@@ -32,39 +32,22 @@ constexpr const char* kGhostscriptReadable[] = {
     "/lib",
 };
 
-constexpr std::string_view kOutputFile = "-sOutputFile=";
-
-// The folder of an output file pattern, with Ghostscript's doubled "%" read as one.
-std::string FolderOfPattern(std::string_view pattern) {
-    std::string folder;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        folder += pattern[i];
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '%')
-            ++i;
-    }
-    const std::size_t separator = folder.rfind('/');
-    if (separator == std::string::npos)
-        return ".";
-    return separator == 0 ? "/" : folder.substr(0, separator);
-}
-
 } // namespace
 
-GhostscriptReach ReachOfArguments(int argc, char** argv) {
+GhostscriptReach ReachOfArguments(const GhostscriptRequest& request) {
     GhostscriptReach reach;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
-        if (argument.starts_with(kOutputFile)) {
-            reach.outputFolder = FolderOfPattern(argument.substr(kOutputFile.size()));
-        } else if (!argument.empty() && argument[0] != '-') {
-            reach.documents.emplace_back(argument);
-            // A link is opened through to what it names, which must be readable too; a held
-            // document's name leads to the very file held, and its path may now name another.
-            char resolved[PATH_MAX];
-            if (!IsHeldDocumentName(argument) && ::realpath(argv[i], resolved) != nullptr &&
-                argument != resolved)
-                reach.documents.emplace_back(resolved);
-        }
+    reach.outputFolder = request.outputFolder;
+    for (std::size_t i = 0; i < request.arguments.size(); ++i) {
+        if (!request.IsDocument(i))
+            continue;
+        const std::string& argument = request.arguments[i];
+        reach.documents.push_back(argument);
+        // A link is opened through to what it names, which must be readable too; a held
+        // document's name leads to the very file held, and its path may now name another.
+        char resolved[PATH_MAX];
+        if (!IsHeldDocumentName(argument) && ::realpath(argument.c_str(), resolved) != nullptr &&
+            argument != resolved)
+            reach.documents.emplace_back(resolved);
     }
     return reach;
 }

@@ -2,6 +2,8 @@
 // What Ghostscript may reach once the process has locked its engines down.
 #pragma once
 
+#include "platform/ghostscript/request/GhostscriptRequest.h"
+
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ struct GhostscriptReach {
     std::string outputFolder;
     std::string scratchFolder;
 };
-GhostscriptReach ReachOfArguments(int argc, char** argv);
+GhostscriptReach ReachOfArguments(const GhostscriptRequest& request);
 
 // Restricts the calling thread, and what it starts, to the reach and Ghostscript's own resources
 // and fonts where the kernel offers Landlock; says on the trace whether it could.

@@ -9,9 +9,11 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
 #include "platform/ghostscript/HeldDocuments.h"
-#include "platform/ghostscript/PageShares.h"
-#include "platform/ghostscript/RenderLimits.h"
-#include "platform/ghostscript/SharedRender.h"
+#include "platform/ghostscript/request/GhostscriptEntryPoints.h"
+#include "platform/ghostscript/request/GhostscriptRequest.h"
+#include "platform/ghostscript/request/RenderLimits.h"
+#include "platform/ghostscript/shares/CoreUse.h"
+#include "platform/ghostscript/shares/SharedRender.h"
 #include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
 
@@ -25,16 +27,7 @@
 
 namespace {
 
-struct GhostscriptCalls {
-    decltype(&gsapi_revision) revision;
-    decltype(&gsapi_new_instance) newInstance;
-    decltype(&gsapi_delete_instance) deleteInstance;
-    decltype(&gsapi_set_stdio_with_handle) setStdio;
-    decltype(&gsapi_init_with_args) initWithArgs;
-    decltype(&gsapi_run_string) runString;
-    decltype(&gsapi_run_file) runFile;
-    decltype(&gsapi_exit) exit;
-};
+using platform::ghostscript::GhostscriptEntryPoints;
 
 template <typename Function> bool Find(void* library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(::dlsym(library, name));
@@ -44,21 +37,20 @@ template <typename Function> bool Find(void* library, const char* name, Function
 }
 
 // Loaded once and kept: Ghostscript's instances and the program's end rely on it.
-const GhostscriptCalls* Calls() {
-    static const GhostscriptCalls* calls = []() -> const GhostscriptCalls* {
+const GhostscriptEntryPoints* Calls() {
+    static const GhostscriptEntryPoints* calls = []() -> const GhostscriptEntryPoints* {
         void* library = ::dlopen(PAGECAST_GHOSTSCRIPT_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
         if (library == nullptr) {
             platform::Trace("Ghostscript's library cannot be loaded: %s", ::dlerror());
             return nullptr;
         }
-        static GhostscriptCalls found{};
+        static GhostscriptEntryPoints found{};
         const bool complete = Find(library, "gsapi_revision", found.revision) &&
                               Find(library, "gsapi_new_instance", found.newInstance) &&
                               Find(library, "gsapi_delete_instance", found.deleteInstance) &&
                               Find(library, "gsapi_set_stdio_with_handle", found.setStdio) &&
                               Find(library, "gsapi_init_with_args", found.initWithArgs) &&
                               Find(library, "gsapi_run_string", found.runString) &&
-                              Find(library, "gsapi_run_file", found.runFile) &&
                               Find(library, "gsapi_exit", found.exit);
         return complete ? &found : nullptr;
     }();
@@ -80,12 +72,12 @@ GhostscriptStdio StdioOf(void* instance) {
 } // namespace
 
 GSDLLEXPORT int GSDLLAPI gsapi_revision(gsapi_revision_t* pr, int len) {
-    const GhostscriptCalls* calls = Calls();
+    const GhostscriptEntryPoints* calls = Calls();
     return calls != nullptr ? calls->revision(pr, len) : gs_error_Fatal;
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_new_instance(void** pinstance, void* caller_handle) {
-    const GhostscriptCalls* calls = Calls();
+    const GhostscriptEntryPoints* calls = Calls();
     return calls != nullptr ? calls->newInstance(pinstance, caller_handle) : gs_error_Fatal;
 }
 
@@ -94,7 +86,7 @@ GSDLLEXPORT void GSDLLAPI gsapi_delete_instance(void* instance) {
         std::lock_guard lock(g_stdioMutex);
         g_stdio.erase(instance);
     }
-    if (const GhostscriptCalls* calls = Calls())
+    if (const GhostscriptEntryPoints* calls = Calls())
         calls->deleteInstance(instance);
 }
 
@@ -103,7 +95,7 @@ GSDLLEXPORT int GSDLLAPI gsapi_set_stdio_with_handle(
     int(GSDLLCALLPTR stdout_fn)(void* caller_handle, const char* str, int len),
     int(GSDLLCALLPTR stderr_fn)(void* caller_handle, const char* str, int len),
     void* caller_handle) {
-    const GhostscriptCalls* calls = Calls();
+    const GhostscriptEntryPoints* calls = Calls();
     if (calls == nullptr)
         return gs_error_Fatal;
     const int code = calls->setStdio(instance, stdin_fn, stdout_fn, stderr_fn, caller_handle);
@@ -115,7 +107,7 @@ GSDLLEXPORT int GSDLLAPI gsapi_set_stdio_with_handle(
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** argv) {
-    const GhostscriptCalls* calls = Calls();
+    const GhostscriptEntryPoints* calls = Calls();
     if (calls == nullptr)
         return gs_error_Fatal;
     // The document is hostile until proven otherwise: once the process has locked its engines
@@ -125,13 +117,20 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
     if (!lockedDown)
         platform::TraceConfinement("Ghostscript not confined: the process goes on after this job");
     // The child reads the documents the run was given, whatever is renamed over their names.
-    platform::ghostscript::HeldDocuments held(argc, argv);
+    platform::ghostscript::GhostscriptRequest request =
+        platform::ghostscript::ReadGhostscriptRequest(argc, argv);
+    const platform::ghostscript::HeldDocuments held(request);
     platform::ghostscript::GhostscriptReach reach =
-        platform::ghostscript::ReachOfArguments(held.argc(), held.argv());
+        platform::ghostscript::ReachOfArguments(request);
     const platform::ghostscript::RenderLimits limits =
         platform::ghostscript::RenderLimitsOfEnvironment();
-    // Read before the child is confined: the load of the machine is not the child's to see.
-    const unsigned instances = platform::ghostscript::RenderInstances();
+    // Read before the child is confined, which may see neither its control group nor the CPUs'
+    // times: /proc/stat stays open for it.
+    const unsigned usableCores = limits.instances == 1 ? 1 : platform::ghostscript::UsableCores();
+    platform::ghostscript::CoreIdleness idleness;
+    std::vector<int> inherited = held.descriptors();
+    if (idleness.descriptor() >= 0)
+        inherited.push_back(idleness.descriptor());
     return platform::ghostscript::RunGhostscriptInChild(
         [&](const GhostscriptStdio& child, const std::string& scratch) {
             if (lockedDown) {
@@ -139,19 +138,16 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
                 platform::ghostscript::ConfineThisThreadTo(reach);
             }
             calls->setStdio(instance, child.input, child.output, child.error, child.handle);
-            const platform::ghostscript::InstanceCalls instanceCalls{
-                calls->setStdio, calls->initWithArgs, calls->runString, calls->runFile,
-                calls->exit};
             // Exited there, closing the device, so that the last picture is whole before the
             // child ends.
-            return platform::ghostscript::RenderInShares(
-                instance, instanceCalls, {held.argv(), held.argv() + held.argc()},
-                reach.outputFolder, child, limits, instances);
+            return platform::ghostscript::RenderInShares(instance, *calls, request, child, limits,
+                                                         usableCores, idleness);
         },
-        StdioOf(instance), limits, reach.outputFolder, held.descriptors());
+        StdioOf(instance), limits, reach.outputFolder, inherited,
+        [](const std::string& name) { return platform::ghostscript::IsSharePictureName(name); });
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_exit(void* instance) {
-    const GhostscriptCalls* calls = Calls();
+    const GhostscriptEntryPoints* calls = Calls();
     return calls != nullptr ? calls->exit(instance) : gs_error_Fatal;
 }

@@ -6,6 +6,7 @@
 // program has open from being replaced.
 #pragma once
 
+#include "platform/ghostscript/request/GhostscriptRequest.h"
 #include "platform/kernel/UniqueFd.h"
 
 #include <memory>
@@ -17,21 +18,16 @@ namespace platform::ghostscript {
 
 class HeldDocuments {
 public:
-    // Holds each document among Ghostscript's arguments (those that are no option); one that
+    // Holds each document of the request and names it there by its descriptor; one that
     // cannot be opened stays named as it was, and Ghostscript fails on it as it would have.
-    HeldDocuments(int argc, char** argv);
+    explicit HeldDocuments(GhostscriptRequest& request);
     HeldDocuments(const HeldDocuments&) = delete;
     HeldDocuments& operator=(const HeldDocuments&) = delete;
 
-    // The arguments with each held document named by its descriptor.
-    int argc() const { return static_cast<int>(m_arguments.size()); }
-    char** argv() { return m_argv.data(); }
     // The descriptors the child must keep open.
     std::vector<int> descriptors() const;
 
 private:
-    std::vector<std::string> m_arguments;
-    std::vector<char*> m_argv;
     std::vector<std::unique_ptr<platform::UniqueFd>> m_held;
 };
 

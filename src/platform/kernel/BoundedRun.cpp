@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -17,22 +18,29 @@
 namespace platform {
 namespace {
 
-// Bytes this process has mapped: the child starts with all of it.
-std::size_t MappedBytes() {
+// Bytes this process has mapped, which the child starts with; none where the process may not
+// read it (a confined one may read its own entries of /proc, never its child's).
+std::optional<std::size_t> MappedBytes() {
     std::ifstream statm("/proc/self/statm");
     std::size_t pages = 0;
-    statm >> pages;
+    if (!(statm >> pages) || pages == 0)
+        return std::nullopt;
     return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-[[noreturn]] void RunChild(const std::function<bool()>& work, std::size_t memory, pid_t parent) {
+[[noreturn]] void RunChild(const std::function<bool()>& work, std::optional<std::size_t> mapped,
+                           std::size_t memory, pid_t parent) {
     // Nobody waits for the answer once the caller is gone.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(1);
-    const rlim_t cap = MappedBytes() + memory;
-    const rlimit limit{cap, cap};
-    ::setrlimit(RLIMIT_AS, &limit);
+    // A cap below what is mapped already would fail the work's first mapping: where the size is
+    // unknown, the time limit alone holds.
+    if (mapped) {
+        const rlim_t cap = *mapped + memory;
+        const rlimit limit{cap, cap};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     bool done = false;
     try {
         done = work();
@@ -65,12 +73,14 @@ BoundedOutcome RunBounded(const std::function<bool()>& work, std::chrono::millis
             return BoundedOutcome::Failed;
         }
     }
+    // Measured here, before the fork: the caller may read its own entries where the child may not.
+    const std::optional<std::size_t> mapped = MappedBytes();
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0)
         return BoundedOutcome::Failed;
     if (child == 0)
-        RunChild(work, memory, parent);
+        RunChild(work, mapped, memory, parent);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // Woken the moment the child ends: a check usually takes milliseconds, and whoever waits
     // for it (the first picture of a long document, say) should not wait for a polling step.

@@ -44,10 +44,15 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR newName, DWORD flags) {
     const std::string from = platform::NativePath(existing);
     const std::string to = platform::NativePath(newName);
     struct stat st;
-    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0 && ::lstat(to.c_str(), &st) == 0) {
+    const bool occupied = ::lstat(to.c_str(), &st) == 0;
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0 && occupied) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
+    // What is at the name goes first, a link itself and never what it names: a rename over an
+    // existing file makes ext4 write the new one out at once, some milliseconds a picture.
+    if (occupied && !S_ISDIR(st.st_mode) && ::unlink(to.c_str()) != 0 && errno != ENOENT)
+        return Fail(errno);
     if (::rename(from.c_str(), to.c_str()) == 0)
         return TRUE;
     if (errno != EXDEV || (flags & MOVEFILE_COPY_ALLOWED) == 0)

@@ -2,6 +2,8 @@
 // A page larger than the pixel limit is refused before Ghostscript draws anything on it.
 #pragma once
 
+#include "platform/ghostscript/request/GhostscriptRequest.h"
+
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace platform::ghostscript {
 // The check alone: PostScript to run before the first document.
 std::string PageSizeCheckProgram(unsigned long long pixels);
 
-std::vector<std::string> WithPageSizeCheck(const std::vector<std::string>& arguments,
+std::vector<std::string> WithPageSizeCheck(const GhostscriptRequest& request,
                                            unsigned long long pixels);
 
 } // namespace platform::ghostscript

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/GhostscriptStdio.h"
+#include "platform/ghostscript/request/GhostscriptStdio.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/PdfPageCount.h"
+#include "platform/ghostscript/shares/PdfPageCount.h"
 
-#include "platform/ghostscript/GhostscriptStdio.h"
+#include "platform/ghostscript/request/GhostscriptStdio.h"
 #include "platform/kernel/BoundedRun.h"
+#include "platform/kernel/Pipe.h"
 #include "platform/kernel/Trace.h"
+#include "platform/kernel/UniqueFd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,23 +78,22 @@ int PageTreeCount(const QpdfCalls& qpdf, const char* path) {
 } // namespace
 
 std::optional<int> CountPdfPages(const std::string& path, std::chrono::milliseconds limit) {
-    int answer[2];
-    if (::pipe2(answer, O_CLOEXEC) != 0)
+    platform::Pipe answer;
+    if (!answer.valid())
         return std::nullopt;
     const platform::BoundedOutcome outcome = platform::RunBounded(
         [&] {
             QpdfCalls qpdf{};
             const int count = Load(qpdf) ? PageTreeCount(qpdf, path.c_str()) : 0;
             return count > 0 &&
-                   WriteAll(answer[1], reinterpret_cast<const char*>(&count), sizeof(count));
+                   WriteAll(answer.write(), reinterpret_cast<const char*>(&count), sizeof(count));
         },
         limit, kCountMemory);
-    ::close(answer[1]);
+    answer.CloseWrite();
     int count = 0;
     if (outcome != platform::BoundedOutcome::Done ||
-        ::read(answer[0], &count, sizeof(count)) != sizeof(count))
+        ::read(answer.read(), &count, sizeof(count)) != sizeof(count))
         count = 0;
-    ::close(answer[0]);
     if (outcome == platform::BoundedOutcome::TimedOut)
         platform::Trace("The pages were not counted within %lld ms",
                         static_cast<long long>(limit.count()));
@@ -103,14 +104,13 @@ std::optional<long long> StatedObjectCount(const std::string& path) {
     // The last cross-reference section, and with it the trailer, ends the file; a cross-reference
     // stream's dictionary comes just before its data, a few bytes an object.
     constexpr off_t kTail = 8192;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
         return std::nullopt;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const off_t size = ::lseek(file.get(), 0, SEEK_END);
     const off_t from = std::max<off_t>(0, size - kTail);
     std::string tail(static_cast<std::size_t>(std::max<off_t>(0, size - from)), '\0');
-    const ssize_t got = size > 0 ? ::pread(fd, tail.data(), tail.size(), from) : 0;
-    ::close(fd);
+    const ssize_t got = size > 0 ? ::pread(file.get(), tail.data(), tail.size(), from) : 0;
     tail.resize(static_cast<std::size_t>(std::max<ssize_t>(0, got)));
     const std::size_t key = tail.rfind("/Size");
     if (key == std::string::npos)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/RenderLimits.h"
+#include "platform/ghostscript/request/RenderLimits.h"
 
 #include "platform/kernel/EnvironmentNumber.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace platform::ghostscript {
@@ -36,6 +37,9 @@ RenderLimits RenderLimitsOfEnvironment() {
     limits.page = Seconds("PAGECAST_RENDER_PAGE_TIMEOUT", defaults.page);
     limits.pagePixels = Scaled("PAGECAST_RENDER_MEGAPIXELS", 1000 * 1000, defaults.pagePixels);
     limits.runBytes = Scaled("PAGECAST_RENDER_MEGABYTES", 1024 * 1024, defaults.runBytes);
+    const auto instances = platform::EnvironmentNumber("PAGECAST_RENDER_INSTANCES");
+    limits.instances = static_cast<unsigned>(
+        std::min<unsigned long long>(instances.value_or(0), std::numeric_limits<unsigned>::max()));
     return limits;
 }
 

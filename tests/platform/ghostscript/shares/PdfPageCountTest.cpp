@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The page count read before the pages are shared out: what the page tree states, and nothing
 // where there is nothing to trust.
-#include "platform/ghostscript/PdfPageCount.h"
+#include "platform/ghostscript/shares/PdfPageCount.h"
 
 #include "ScopedTempDir.h"
 #include "TestPdf.h"

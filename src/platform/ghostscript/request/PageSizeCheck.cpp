@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/ghostscript/PageSizeCheck.h"
-
-#include "platform/ghostscript/HeldDocuments.h"
+#include "platform/ghostscript/request/PageSizeCheck.h"
 
 namespace platform::ghostscript {
 
@@ -22,22 +20,18 @@ std::string PageSizeCheckProgram(unsigned long long pixels) {
            "setpagedevice";
 }
 
-std::vector<std::string> WithPageSizeCheck(const std::vector<std::string>& arguments,
+std::vector<std::string> WithPageSizeCheck(const GhostscriptRequest& request,
                                            unsigned long long pixels) {
     if (pixels == 0)
-        return arguments;
-    const std::string check = PageSizeCheckProgram(pixels);
+        return request.arguments;
     std::vector<std::string> checked;
     bool inserted = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool document =
-            i > 0 && (IsHeldDocumentName(argument) || (!argument.empty() && argument[0] != '-'));
-        if (document && !inserted) {
-            checked.insert(checked.end(), {"-c", check, "-f"});
+    for (std::size_t i = 0; i < request.arguments.size(); ++i) {
+        if (request.IsDocument(i) && !inserted) {
+            checked.insert(checked.end(), {"-c", PageSizeCheckProgram(pixels), "-f"});
             inserted = true;
         }
-        checked.push_back(argument);
+        checked.push_back(request.arguments[i]);
     }
     return checked;
 }
