@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/document/XmlLinks.h"
 
+#include "platform/libreoffice/document/QuietXml.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -139,8 +141,6 @@ bool IsUrlAttribute(std::string_view elementNamespace, std::string_view attribut
     return OneOf(kUrlAttributes, name);
 }
 
-void IgnoreError(void*, xmlError*) {}
-
 struct ContextFree {
     void operator()(xmlParserCtxt* context) const {
         if (context->myDoc != nullptr)
@@ -168,6 +168,7 @@ public:
     // Feeds the part to a push parser a chunk at a time, so that nothing of it is held but the
     // piece being read; true when it was read whole, well-formed, and not stopped.
     bool Parse(XmlPart& part) {
+        const QuietXml quiet;
         if (!part.Open())
             return false;
         std::vector<char> chunk(kChunk);
@@ -176,7 +177,7 @@ public:
             return false;
         xmlSAXHandler handler{};
         handler.initialized = XML_SAX2_MAGIC;
-        handler.serror = IgnoreError;
+        SilenceParser(handler);
         Fill(handler);
         // The first bytes tell the parser the part's encoding.
         const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlCreatePushParserCtxt(

@@ -98,12 +98,46 @@ TEST(PackageLinksTest, TakesLinksOutOfEveryPartAndOfEmbeddedPackagesAndKeepsTheR
     EXPECT_EQ(first.comp_method, ZIP_CM_STORE);
 }
 
+// What the check writes to standard error, child included: only trace lines of its own.
+bool OnlyTraceLines(const std::string& written) {
+    std::size_t at = 0;
+    while (at < written.size()) {
+        if (written.compare(at, 10, "pagecast: ") != 0)
+            return false;
+        at = written.find('\n', at);
+        at = at == std::string::npos ? written.size() : at + 1;
+    }
+    return true;
+}
+
 TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
+    using namespace std::string_literals;
+    testing::internal::CaptureStderr();
     ScopedTempDir dir;
+    const std::string claimed = (dir.path() / "claimed.docx").string();
+    Package(
+        {{"[Content_Types].xml",
+          R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+          R"(<Override PartName="/Word/Document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
+         {"_rels/.rels",
+          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+         {"word/document.xml", "\xFF\xFE\x01\x00"
+                               "binary"}},
+        claimed);
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(claimed, kCheckTime))
+        << "a part that its package says is XML and is not";
+
     const std::string malformed = (dir.path() / "malformed.docx").string();
     Package({{"word/document.xml", "<w:document><w:body></w:document>"}}, malformed);
     EXPECT_FALSE(RemoveOutwardLinksFromDocument(malformed, kCheckTime))
         << "a part that is not well-formed";
+
+    // libxml2 reports a code unit that cannot be converted outside any parser's context.
+    const std::string unconvertible = (dir.path() / "unconvertible.odt").string();
+    Package({{"content.xml", "\xFF\xFE<\0r\0>\0\0\xD8\x41\0<\0/\0r\0>\0"s}}, unconvertible);
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(unconvertible, kCheckTime))
+        << "a part in UTF-16 with half a surrogate pair";
 
     const std::string entities = (dir.path() / "entities.odt").string();
     Package({{"content.xml", R"(<!DOCTYPE d [<!ENTITY e "file:">]><d/>)"}}, entities);
@@ -124,6 +158,8 @@ TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
     WriteFile(rtf, text);
     EXPECT_TRUE(RemoveOutwardLinksFromDocument(rtf, kCheckTime));
     EXPECT_EQ(ReadFile(rtf), text) << "left to the walls below the document";
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(OnlyTraceLines(written)) << "libxml2's own lines: " << written;
 }
 
 // A part of `megabytes` that is a flat run of empty elements with one link out, which a parser
@@ -200,6 +236,9 @@ TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
          "<\x01\x9c\xff\x00\x13>binary"s},
         {"a property blob in UTF-16 without a mark", "xl/customProperty1.bin",
          "<\0v\0a\0l\0u\0e\0>\0"s},
+        {"a workbook's Data Model: a byte-order mark, then binary", "xl/model/item.data",
+         "\xFF\xFE\x01\x00\x9c\x12\x00\x00<\x00\x01"
+         "binary"s},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.what);
