@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -108,6 +109,47 @@ bool OnlyTraceLines(const std::string& written) {
         at = at == std::string::npos ? written.size() : at + 1;
     }
     return true;
+}
+
+// The text in another encoding, by iconv's name for it.
+std::string Encoded(const std::string& text, const char* encoding) {
+    const iconv_t convert = ::iconv_open(encoding, "UTF-8");
+    EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1)) << encoding;
+    std::string out(text.size() * 8, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* at = out.data();
+    std::size_t outLeft = out.size();
+    EXPECT_NE(::iconv(convert, &in, &inLeft, &at, &outLeft), static_cast<std::size_t>(-1));
+    ::iconv(convert, nullptr, nullptr, &at, &outLeft); // the end of a shifted state
+    ::iconv_close(convert);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// A part is read in whatever encoding a parser would read it in; what it says in any of them loses
+// its links, written back in UTF-8.
+TEST(PackageLinksTest, TakesLinksOutOfPartsInEveryEncoding) {
+    using namespace std::string_literals;
+    const std::string relationships = kOutwardRelationships;
+    const std::pair<const char*, std::string> parts[] = {
+        {"UTF-16 with its mark", Encoded("\uFEFF" + relationships, "UTF-16LE")},
+        {"UTF-16 big-endian from its declaration",
+         Encoded(R"(<?xml version="1.0" encoding="UTF-16"?>)" + relationships, "UTF-16BE")},
+        {"UCS-4", Encoded(R"(<?xml version="1.0" encoding="UCS-4"?>)" + relationships, "UCS-4")},
+        {"EBCDIC", Encoded(R"(<?xml version="1.0" encoding="IBM037"?>)" + relationships, "IBM037")},
+        {"UTF-7", R"(<?xml version="1.0" encoding="UTF-7"?>)" + Encoded(relationships, "UTF-7")},
+    };
+    for (const auto& [what, part] : parts) {
+        SCOPED_TRACE(what);
+        ScopedTempDir dir;
+        const std::string document = (dir.path() / "encoded.docx").string();
+        Package({{"word/_rels/document.xml.rels", part}}, document);
+        ASSERT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
+        const std::string written = PartOf(document, "word/_rels/document.xml.rels");
+        EXPECT_EQ(written.find("/etc/passwd"), std::string::npos) << written;
+        EXPECT_NE(written.find("../media/image1.png"), std::string::npos) << written;
+    }
 }
 
 TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
