@@ -2,6 +2,7 @@
 #include "platform/libreoffice/document/PackageLinks.h"
 
 #include "platform/kernel/BoundedRun.h"
+#include "platform/kernel/Trace.h"
 #include "platform/libreoffice/document/MarkupStart.h"
 #include "platform/libreoffice/document/PartTypes.h"
 #include "platform/libreoffice/document/VmlLinks.h"
@@ -211,15 +212,31 @@ bool VmlPartStaysIn(ZipPart& part) {
     }
 }
 
-// The part written to `scratch` without its outward links, when it has some; false when it
-// cannot be checked.
-bool CleanXmlPart(ZipPart& part, std::string_view name, ScratchFile& scratch, bool& changed) {
+enum class Outcome { Kept, Rewritten, Dropped, Refused };
+
+// The part written to `scratch` without its outward links, when it has some. A part that is not
+// well-formed, which LibreOffice would read up to its fault, goes from the copy, unless the
+// document is not itself without it.
+Outcome CleanXmlPart(ZipPart& part, std::string_view name, bool main, ScratchFile& scratch) {
     const XmlLinks result = RemoveOutwardLinks(
         part, [&scratch](std::string_view bytes) { return scratch.Write(bytes); });
-    changed = result == XmlLinks::Removed;
-    if (result == XmlLinks::Unreadable)
-        return IsVmlDrawing(name) && VmlPartStaysIn(part);
-    return scratch.Close();
+    switch (result) {
+    case XmlLinks::None:
+        return Outcome::Kept;
+    case XmlLinks::Removed:
+        return scratch.Close() ? Outcome::Rewritten : Outcome::Refused;
+    case XmlLinks::Malformed:
+        if (IsVmlDrawing(name))
+            break;
+        if (main)
+            return Outcome::Refused;
+        Trace("the package check leaves out %.*s, which is not well-formed XML",
+              static_cast<int>(name.size()), name.data());
+        return Outcome::Dropped;
+    case XmlLinks::Unreadable:
+        break;
+    }
+    return IsVmlDrawing(name) && VmlPartStaysIn(part) ? Outcome::Kept : Outcome::Refused;
 }
 
 // An embedded package, unpacked to `scratch` and checked as a file of its own.
@@ -272,12 +289,25 @@ bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& 
         if (kind == Kind::Other)
             continue;
         auto file = std::make_unique<ScratchFile>(path + ".part-" + std::to_string(index));
-        bool changed = false;
-        if (kind == Kind::Xml ? !CleanXmlPart(part, name, *file, changed)
-                              : !CleanEmbeddedPackage(part, *file, depth, unpacked, changed))
+        Outcome outcome = Outcome::Kept;
+        if (kind == Kind::Xml) {
+            outcome = CleanXmlPart(part, name, types.IsMain(name), *file);
+        } else {
+            bool changed = false;
+            if (!CleanEmbeddedPackage(part, *file, depth, unpacked, changed))
+                return false;
+            outcome = changed ? Outcome::Rewritten : Outcome::Kept;
+        }
+        if (outcome == Outcome::Refused)
             return false;
-        if (!changed)
+        if (outcome == Outcome::Kept)
             continue;
+        anyChanged = true;
+        if (outcome == Outcome::Dropped) {
+            if (zip_delete(archive.get(), index) != 0)
+                return false;
+            continue;
+        }
         zip_source_t* source = zip_source_file(archive.get(), file->path().c_str(), 0, -1);
         if (source == nullptr)
             return false;
@@ -286,7 +316,6 @@ bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& 
             return false;
         }
         scratch.push_back(std::move(file));
-        anyChanged = true;
     }
     if (!anyChanged)
         return true;

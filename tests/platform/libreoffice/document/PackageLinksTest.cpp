@@ -31,6 +31,12 @@ constexpr const char* kOutwardRelationships =
     R"(<Relationship Id="rId2" Type="http://x/relationships/oleObject" Target="file:///etc/passwd" TargetMode="External"/>)"
     R"(</Relationships>)";
 
+// A package's relationship to its main part.
+constexpr const char* kMainPart =
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/word/document.xml"/>)"
+    R"(</Relationships>)";
+
 struct ZipDiscard {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -171,9 +177,11 @@ TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
         << "a part that its package says is XML and is not";
 
     const std::string malformed = (dir.path() / "malformed.docx").string();
-    Package({{"word/document.xml", "<w:document><w:body></w:document>"}}, malformed);
+    Package(
+        {{"_rels/.rels", kMainPart}, {"word/document.xml", "<w:document><w:body></w:document>"}},
+        malformed);
     EXPECT_FALSE(RemoveOutwardLinksFromDocument(malformed, kCheckTime))
-        << "a part that is not well-formed";
+        << "a main part that is not well-formed";
 
     // libxml2 reports a code unit that cannot be converted outside any parser's context.
     const std::string unconvertible = (dir.path() / "unconvertible.odt").string();
@@ -182,9 +190,10 @@ TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
         << "a part in UTF-16 with half a surrogate pair";
 
     const std::string entities = (dir.path() / "entities.odt").string();
-    Package({{"content.xml", R"(<!DOCTYPE d [<!ENTITY e "file:">]><d/>)"}}, entities);
+    Package({{"meta.xml", R"(<!DOCTYPE d [<!ENTITY e "<i href='file:///x'/>">]><d>&e;</d>)"}},
+            entities);
     EXPECT_FALSE(RemoveOutwardLinksFromDocument(entities, kCheckTime))
-        << "a part that declares entities";
+        << "a part that declares an entity of markup, whichever part it is";
 
     // A package after other bytes is found by its end, as LibreOffice finds it.
     const std::string package =
@@ -260,14 +269,28 @@ TEST(PackageLinksTest, ACheckThatOutlastsItsTimeIsEndedAndRefused) {
     EXPECT_FALSE(RemoveOutwardLinksFromDocument(document, std::chrono::seconds(1)));
 }
 
-// Shapes of real documents that LibreOffice converts, which the check must let through.
+// Shapes of real documents that LibreOffice converts, which the check must let through: as they
+// are, mended, or without a part that no parser reads whole.
 TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
     using namespace std::string_literals;
+    enum class After { Same, Mended, Dropped };
     struct Shape {
         const char* what;
         std::string name;
         std::string content;
+        After after = After::Same;
+        const char* kept = ""; // in a mended part
     };
+    const std::string drawing =
+        R"(<?xml version="1.0" encoding="utf-8"?>)"
+        "\n"
+        R"(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd" [)"
+        "\n\t<!ENTITY ns_ai \"http://ns.adobe.com/AdobeIllustrator/10.0/\">"
+        "\n\t<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">"
+        "\n\t<!ENTITY ns_xlink \"http://www.w3.org/1999/xlink\">\n]>\n"
+        R"(<svg version="1.1" xmlns:i="&ns_ai;" xmlns="&ns_svg;" xmlns:xlink="&ns_xlink;">)"
+        R"(<switch><foreignObject requiredExtensions="&ns_ai;"><i:pgfRef xlink:href="#adobe_illustrator_pgf"/>)"
+        R"(</foreignObject><g i:extraneous="self"><rect width="10" height="10"/></g></switch></svg>)";
     const Shape shapes[] = {
         {"custom XML items, one in a namespace with a relative URI", "customXml/item2.xml",
          R"(<?xml version="1.0"?><root xmlns="relative/ns"><v>1</v></root>)"},
@@ -281,14 +304,45 @@ TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
         {"a workbook's Data Model: a byte-order mark, then binary", "xl/model/item.data",
          "\xFF\xFE\x01\x00\x9c\x12\x00\x00<\x00\x01"
          "binary"s},
+        {"a drawing program's SVG picture", "word/media/image1.svg", drawing, After::Mended,
+         R"(<svg xmlns:i="http://ns.adobe.com/AdobeIllustrator/10.0/" xmlns="http://www.w3.org/2000/svg")"},
+        {"the same in OpenDocument", "Pictures/1.svg", drawing, After::Mended,
+         R"(<foreignObject requiredExtensions="http://ns.adobe.com/AdobeIllustrator/10.0/">)"},
+        {"an entity in a custom XML part", "customXml/item1.xml",
+         R"(<!DOCTYPE r [<!ENTITY co "Example Corp">]><r><n>&co; &lt;</n></r>)", After::Mended,
+         "<r><n>Example Corp &lt;</n></r>"},
+        {"a truncated core properties part", "docProps/core.xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><cp:coreProperties xmlns:cp=)",
+         After::Dropped},
+        {"a control character in a custom property", "docProps/custom.xml",
+         "<Properties><property name=\"a\"><vt:lpwstr>\x0B</vt:lpwstr></property></Properties>",
+         After::Dropped},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.what);
         ScopedTempDir dir;
         const std::string document = (dir.path() / "shape.docx").string();
-        Package({{"[Content_Types].xml", "<Types/>"}, {shape.name, shape.content}}, document);
-        EXPECT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
-        EXPECT_EQ(PartOf(document, shape.name), shape.content);
+        const std::string main = "<w:document xmlns:w=\"urn:w\"/>";
+        Package({{"[Content_Types].xml", "<Types/>"},
+                 {"_rels/.rels", kMainPart},
+                 {"word/document.xml", main},
+                 {shape.name, shape.content}},
+                document);
+        ASSERT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
+        EXPECT_EQ(PartOf(document, "word/document.xml"), main);
+        const std::string after = PartOf(document, shape.name);
+        switch (shape.after) {
+        case After::Same:
+            EXPECT_EQ(after, shape.content);
+            break;
+        case After::Mended:
+            EXPECT_EQ(after.find("<!"), std::string::npos) << after;
+            EXPECT_NE(after.find(shape.kept), std::string::npos) << after;
+            break;
+        case After::Dropped:
+            EXPECT_TRUE(after.empty()) << after;
+            break;
+        }
     }
     // A VML drawing that names a file outside cannot be mended faithfully: refused.
     ScopedTempDir dir;
