@@ -218,7 +218,8 @@ public:
         xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
                                              XML_PARSE_NOWARNING | XML_PARSE_HUGE);
         bool end = got == 0;
-        while (!m_stopped && !end) {
+        bool failed = false;
+        while (!m_stopped && !end && !failed) {
             // The parser looks through what it holds for the end of the piece each time it is
             // fed: chunks that grow with a long piece keep the looking linear.
             const xmlParserInput* input = context->input;
@@ -231,14 +232,14 @@ public:
             if (got < 0)
                 return Pass::Refused;
             end = got == 0;
-            if (xmlParseChunk(context.get(), chunk.data(), static_cast<int>(got), end ? 1 : 0) != 0)
-                break;
+            failed =
+                xmlParseChunk(context.get(), chunk.data(), static_cast<int>(got), end ? 1 : 0) != 0;
         }
         if (m_stopped || context->errNo == XML_ERR_NO_MEMORY)
             return Pass::Refused;
         // A part the parser gave up on (bytes its encoding cannot convert) may leave it
-        // well-formed as far as it read: only a document it ended is whole.
-        return m_ended && context->wellFormed != 0 ? Pass::Read : Pass::Malformed;
+        // well-formed as far as it read: only a document it ended without a fault is whole.
+        return !failed && m_ended && context->wellFormed != 0 ? Pass::Read : Pass::Malformed;
     }
 
 protected:
