@@ -281,6 +281,10 @@ TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
         After after = After::Same;
         const char* kept = ""; // in a mended part
     };
+    const std::string kContentTypes =
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="xml" ContentType="application/xml"/>)"
+        R"(<Default Extension="SVG" ContentType="image/svg+xml"/></Types>)";
     const std::string drawing =
         R"(<?xml version="1.0" encoding="utf-8"?>)"
         "\n"
@@ -314,6 +318,10 @@ TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
         {"a truncated core properties part", "docProps/core.xml",
          R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><cp:coreProperties xmlns:cp=)",
          After::Dropped},
+        {"a part its package calls XML that is not", "customXml/item3.xml",
+         "\xFF\xFE\x01\x00"
+         "binary"s,
+         After::Dropped},
         {"a control character in a custom property", "docProps/custom.xml",
          "<Properties><property name=\"a\"><vt:lpwstr>\x0B</vt:lpwstr></property></Properties>",
          After::Dropped},
@@ -323,7 +331,7 @@ TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
         ScopedTempDir dir;
         const std::string document = (dir.path() / "shape.docx").string();
         const std::string main = "<w:document xmlns:w=\"urn:w\"/>";
-        Package({{"[Content_Types].xml", "<Types/>"},
+        Package({{"[Content_Types].xml", kContentTypes},
                  {"_rels/.rels", kMainPart},
                  {"word/document.xml", main},
                  {shape.name, shape.content}},
