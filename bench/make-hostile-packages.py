@@ -57,3 +57,7 @@ for level in range(1, 10):
     laughs += b'<!ENTITY l%d "%s">' % (level, (b'&l%d;' % (level - 1)) * 10)
 laughs += b']><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>&l9;</t></si></sst>'
 package('laughs.docx', 'customXml/item1.xml', lambda out: out.write(laughs))
+# One entity of plain text (which the check expands) of 1 MB, referenced a thousand times:
+# refused at the budget of what references expand to.
+package('quadratic.docx', 'customXml/item1.xml', lambda out: out.write(
+    b'<!DOCTYPE r [<!ENTITY e "' + b'a' * (1 << 20) + b'">]><r>' + b'&e;' * 1000 + b'</r>'))

@@ -2,6 +2,9 @@
 #include "platform/libreoffice/document/PackageLinks.h"
 
 #include "platform/kernel/BoundedRun.h"
+#include "platform/kernel/Trace.h"
+#include "platform/libreoffice/document/MarkupStart.h"
+#include "platform/libreoffice/document/PartTypes.h"
 #include "platform/libreoffice/document/VmlLinks.h"
 #include "platform/libreoffice/document/XmlLinks.h"
 
@@ -58,10 +61,6 @@ bool IsPackage(const std::string& start, const std::string& end) {
     if (start.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0)
         return false;
     return end.find("PK\x05\x06") != std::string::npos;
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 // Bytes unpacked so far, against kLargestUnpacked.
@@ -141,50 +140,50 @@ private:
     int m_fd;
 };
 
-enum class Kind { Other, Xml, Package };
+enum class Kind { Other, Xml, Package, Unreadable };
 
-// What a part is, from its first bytes: a package, what an XML parser would take as a document
-// (markup after an optional byte-order mark and white space, or text in UTF-16), or else.
-Kind KindOf(ZipPart& part) {
+// What a part is: a package by its first bytes; XML when the package says so or when it begins
+// as markup (see MarkupStart); else something no XML parser reads.
+Kind KindOf(ZipPart& part, bool claimsXml) {
     if (!part.Open())
         return Kind::Other;
     char buffer[512];
-    std::string_view start;
-    bool first = true;
-    for (;;) {
+    MarkupStart start;
+    for (bool first = true;; first = false) {
         const long got = part.Read(buffer, sizeof buffer);
-        if (got <= 0)
-            return Kind::Other;
-        start = std::string_view(buffer, static_cast<std::size_t>(got));
-        if (first) {
-            if (StartsAsZip(start))
-                return Kind::Package;
-            if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF"))
-                return Kind::Xml;
-            if (start.starts_with("\xEF\xBB\xBF"))
-                start.remove_prefix(3);
-            first = false;
-        }
-        while (!start.empty() && IsSpace(start.front()))
-            start.remove_prefix(1);
-        if (start.empty())
-            continue;
-        // UTF-16 without a byte-order mark is only read as XML from its declaration on.
-        if (start.starts_with(std::string_view("<\0?\0", 4)) ||
-            start.starts_with(std::string_view("\0<\0?", 4)))
+        if (got < 0)
+            return Kind::Unreadable;
+        const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+        if (first && StartsAsZip(bytes))
+            return Kind::Package;
+        if (claimsXml)
             return Kind::Xml;
-        if (start.front() != '<')
-            return Kind::Other;
-        // Binary data that happens to start with `<` (an obfuscated font, a property blob):
-        // a control character before the first tag closes ends any parser before it reports
-        // a thing.
-        for (char c : start.substr(1)) {
-            if (c == '>')
-                break;
-            if (static_cast<unsigned char>(c) < ' ' && !IsSpace(c))
-                return Kind::Other;
-        }
-        return Kind::Xml;
+        const Start verdict = got == 0 ? start.End() : start.Feed(bytes);
+        if (verdict != Start::Undecided)
+            return verdict == Start::Markup ? Kind::Xml : Kind::Other;
+    }
+}
+
+// One of the lists of the package's parts, read into `types`; false when the package has it and
+// it cannot be read.
+bool ReadList(zip_t* archive, std::string_view name, Unpacked& unpacked, PartTypes& types) {
+    // The lists are small: one of a package of a hundred thousand parts is a few megabytes.
+    constexpr std::size_t kLargestList = 32u << 20;
+    const zip_int64_t index = zip_name_locate(archive, std::string(name).c_str(), ZIP_FL_NOCASE);
+    if (index < 0)
+        return true;
+    ZipPart part(archive, static_cast<zip_uint64_t>(index), unpacked);
+    if (!part.Open())
+        return false;
+    std::string xml;
+    std::vector<char> chunk(kChunk);
+    for (;;) {
+        const long got = part.Read(chunk.data(), chunk.size());
+        if (got < 0 || xml.size() + static_cast<std::size_t>(got) > kLargestList)
+            return false;
+        if (got == 0)
+            return types.Read(xml);
+        xml.append(chunk.data(), static_cast<std::size_t>(got));
     }
 }
 
@@ -213,15 +212,31 @@ bool VmlPartStaysIn(ZipPart& part) {
     }
 }
 
-// The part written to `scratch` without its outward links, when it has some; false when it
-// cannot be checked.
-bool CleanXmlPart(ZipPart& part, std::string_view name, ScratchFile& scratch, bool& changed) {
+enum class Outcome { Kept, Rewritten, Dropped, Refused };
+
+// The part written to `scratch` without its outward links, when it has some. A part that is not
+// well-formed, which LibreOffice would read up to its fault, goes from the copy, unless the
+// document is not itself without it.
+Outcome CleanXmlPart(ZipPart& part, std::string_view name, bool main, ScratchFile& scratch) {
     const XmlLinks result = RemoveOutwardLinks(
         part, [&scratch](std::string_view bytes) { return scratch.Write(bytes); });
-    changed = result == XmlLinks::Removed;
-    if (result == XmlLinks::Unreadable)
-        return IsVmlDrawing(name) && VmlPartStaysIn(part);
-    return scratch.Close();
+    switch (result) {
+    case XmlLinks::None:
+        return Outcome::Kept;
+    case XmlLinks::Removed:
+        return scratch.Close() ? Outcome::Rewritten : Outcome::Refused;
+    case XmlLinks::Malformed:
+        if (IsVmlDrawing(name))
+            break;
+        if (main)
+            return Outcome::Refused;
+        Trace("the package check leaves out %.*s, which is not well-formed XML",
+              static_cast<int>(name.size()), name.data());
+        return Outcome::Dropped;
+    case XmlLinks::Unreadable:
+        break;
+    }
+    return IsVmlDrawing(name) && VmlPartStaysIn(part) ? Outcome::Kept : Outcome::Refused;
 }
 
 // An embedded package, unpacked to `scratch` and checked as a file of its own.
@@ -250,6 +265,11 @@ bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& 
     if (archive == nullptr)
         return false;
     anyChanged = false;
+    PartTypes types;
+    for (std::string_view list :
+         {PartTypes::kContentTypes, PartTypes::kManifest, PartTypes::kRelationships})
+        if (!ReadList(archive.get(), list, unpacked, types))
+            return false;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -263,16 +283,31 @@ bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& 
             (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > kLargestPart)
             return false;
         ZipPart part(archive.get(), index, unpacked);
-        const Kind kind = KindOf(part);
+        const Kind kind = KindOf(part, types.ClaimsXml(name));
+        if (kind == Kind::Unreadable)
+            return false;
         if (kind == Kind::Other)
             continue;
         auto file = std::make_unique<ScratchFile>(path + ".part-" + std::to_string(index));
-        bool changed = false;
-        if (kind == Kind::Xml ? !CleanXmlPart(part, name, *file, changed)
-                              : !CleanEmbeddedPackage(part, *file, depth, unpacked, changed))
+        Outcome outcome = Outcome::Kept;
+        if (kind == Kind::Xml) {
+            outcome = CleanXmlPart(part, name, types.IsMain(name), *file);
+        } else {
+            bool changed = false;
+            if (!CleanEmbeddedPackage(part, *file, depth, unpacked, changed))
+                return false;
+            outcome = changed ? Outcome::Rewritten : Outcome::Kept;
+        }
+        if (outcome == Outcome::Refused)
             return false;
-        if (!changed)
+        if (outcome == Outcome::Kept)
             continue;
+        anyChanged = true;
+        if (outcome == Outcome::Dropped) {
+            if (zip_delete(archive.get(), index) != 0)
+                return false;
+            continue;
+        }
         zip_source_t* source = zip_source_file(archive.get(), file->path().c_str(), 0, -1);
         if (source == nullptr)
             return false;
@@ -281,7 +316,6 @@ bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& 
             return false;
         }
         scratch.push_back(std::move(file));
-        anyChanged = true;
     }
     if (!anyChanged)
         return true;

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/document/XmlLinks.h"
 
+#include "platform/libreoffice/document/QuietXml.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlwriter.h>
@@ -56,6 +60,12 @@ constexpr int kDeepestElement = 10000;
 constexpr std::size_t kLargestPiece = 32u << 20;
 // How much of a part is handed to the parser at a time.
 constexpr std::size_t kChunk = 64u << 10;
+// What the entities a part references may expand to in all, and what each reference counts for
+// besides its text (the parser reads the entity's text afresh each time). Real parts reference a
+// few namespaces by entity (the SVGs of a drawing program) or a word or two; this much costs the
+// parser well under a second.
+constexpr std::size_t kExpansion = 4u << 20;
+constexpr std::size_t kReferenceCost = 64;
 
 std::string_view Text(const xmlChar* text) {
     return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
@@ -139,8 +149,6 @@ bool IsUrlAttribute(std::string_view elementNamespace, std::string_view attribut
     return OneOf(kUrlAttributes, name);
 }
 
-void IgnoreError(void*, xmlError*) {}
-
 struct ContextFree {
     void operator()(xmlParserCtxt* context) const {
         if (context->myDoc != nullptr)
@@ -149,7 +157,17 @@ struct ContextFree {
     }
 };
 
-// What a pass over a part does with its SAX events; `Stop` ends the pass where it stands.
+// How a pass over a part ended.
+enum class Pass {
+    Read,      // whole, well-formed, not stopped
+    Malformed, // the parser found it is not well-formed XML
+    Refused,   // stopped by a handler, beyond a limit, or not readable
+};
+
+// What a pass over a part does with its SAX events; `Stop` ends the pass where it stands. The
+// declarations of a part's DTD are common to every pass: internal entities of plain text are
+// kept, to be expanded where they are referenced (within kExpansion); anything else declared ends
+// the pass.
 class PartHandler {
 public:
     virtual ~PartHandler() = default;
@@ -164,66 +182,128 @@ public:
     }
     bool stopped() const { return m_stopped; }
     xmlParserCtxt* context() const { return m_context; }
+    // Whether the part has a DTD, which a rewritten part goes without.
+    bool declares() const { return m_declares; }
 
     // Feeds the part to a push parser a chunk at a time, so that nothing of it is held but the
-    // piece being read; true when it was read whole, well-formed, and not stopped.
-    bool Parse(XmlPart& part) {
+    // piece being read.
+    Pass Parse(XmlPart& part) {
+        const QuietXml quiet;
         if (!part.Open())
-            return false;
+            return Pass::Refused;
         std::vector<char> chunk(kChunk);
         long got = part.Read(chunk.data(), chunk.size());
         if (got < 0)
-            return false;
+            return Pass::Refused;
         xmlSAXHandler handler{};
         handler.initialized = XML_SAX2_MAGIC;
-        handler.serror = IgnoreError;
+        SilenceParser(handler);
+        // The document the declarations are kept in.
+        handler.startDocument = xmlSAX2StartDocument;
+        handler.endDocument = EndDocument;
+        handler.internalSubset = InternalSubset;
+        handler.entityDecl = EntityDeclaration;
+        handler.getEntity = Entity;
+        handler.attributeDecl = AttributeDefault;
         Fill(handler);
         // The first bytes tell the parser the part's encoding.
         const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlCreatePushParserCtxt(
             &handler, nullptr, chunk.data(), static_cast<int>(got), nullptr));
         if (context == nullptr)
-            return false;
+            return Pass::Refused;
         m_context = context.get();
         context->_private = this;
-        // No network, no external DTD, no entity substituted: the parser reads the part alone.
-        xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                             XML_PARSE_HUGE);
+        // No network, no external DTD or entity: the parser reads the part alone. The entities
+        // it keeps are substituted, so that both passes see what a parser that expands them reads.
+        xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
+                                             XML_PARSE_NOWARNING | XML_PARSE_HUGE);
         bool end = got == 0;
-        while (!m_stopped && !end) {
+        bool failed = false;
+        while (!m_stopped && !end && !failed) {
             // The parser looks through what it holds for the end of the piece each time it is
             // fed: chunks that grow with a long piece keep the looking linear.
             const xmlParserInput* input = context->input;
             const std::size_t held =
                 input == nullptr ? 0 : static_cast<std::size_t>(input->end - input->cur);
             if (held > kLargestPiece)
-                return false;
+                return Pass::Refused;
             chunk.resize(std::max(kChunk, held / 2));
             got = part.Read(chunk.data(), chunk.size());
             if (got < 0)
-                return false;
+                return Pass::Refused;
             end = got == 0;
-            if (xmlParseChunk(context.get(), chunk.data(), static_cast<int>(got), end ? 1 : 0) != 0)
-                return false;
+            failed =
+                xmlParseChunk(context.get(), chunk.data(), static_cast<int>(got), end ? 1 : 0) != 0;
         }
-        return !m_stopped && context->wellFormed != 0;
+        if (m_stopped || context->errNo == XML_ERR_NO_MEMORY)
+            return Pass::Refused;
+        // A part the parser gave up on (bytes its encoding cannot convert) may leave it
+        // well-formed as far as it read: only a document it ended without a fault is whole.
+        return !failed && m_ended && context->wellFormed != 0 ? Pass::Read : Pass::Malformed;
     }
 
+protected:
+    // The parser reached the end of the document.
+    virtual void Ended() {}
+
 private:
+    static void EndDocument(void* context) {
+        PartHandler& handler = Of(context);
+        handler.m_ended = true;
+        handler.Ended();
+    }
+
+    static void InternalSubset(void* context, const xmlChar* name, const xmlChar* externalId,
+                               const xmlChar* systemId) {
+        Of(context).m_declares = true;
+        xmlSAX2InternalSubset(context, name, externalId, systemId);
+    }
+
+    // An entity whose text holds markup or references, a parameter entity or an external one
+    // would hide what a parser that expands it reads, and nested references are how a small part
+    // multiplies itself in a parser: the pass ends at its declaration. (Character references are
+    // decoded in the text by now.)
+    static void EntityDeclaration(void* context, const xmlChar* name, int type,
+                                  const xmlChar* publicId, const xmlChar* systemId,
+                                  xmlChar* content) {
+        const std::string_view text = Text(content);
+        if (type != XML_INTERNAL_GENERAL_ENTITY ||
+            text.find_first_of("<&") != std::string_view::npos) {
+            Of(context).Stop();
+            return;
+        }
+        xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+    }
+
+    // Each reference costs its text and the parser's work for it: a part that references a long
+    // entity many times ends the pass at the budget.
+    static xmlEntity* Entity(void* context, const xmlChar* name) {
+        PartHandler& handler = Of(context);
+        xmlEntity* entity = xmlSAX2GetEntity(context, name);
+        if (entity == nullptr || entity->etype != XML_INTERNAL_GENERAL_ENTITY)
+            return entity;
+        handler.m_expanded += static_cast<std::size_t>(entity->length) + kReferenceCost;
+        if (handler.m_expanded > kExpansion) {
+            handler.Stop();
+            return nullptr;
+        }
+        return entity;
+    }
+
+    // Attribute defaults would add to elements what the part does not show; office documents
+    // declare none.
+    static void AttributeDefault(void* context, const xmlChar*, const xmlChar*, int, int,
+                                 const xmlChar*, xmlEnumeration* values) {
+        xmlFreeEnumeration(values); // the handler owns the list
+        Of(context).Stop();
+    }
+
     xmlParserCtxt* m_context = nullptr;
     bool m_stopped = false;
+    bool m_declares = false;
+    bool m_ended = false;
+    std::size_t m_expanded = 0;
 };
-
-// Entities and attribute defaults would hide from both passes what a parser that expands or
-// applies them reads; office documents declare none, and a declaration is where a part that
-// multiplies itself in a parser starts: the check ends there.
-void Declaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    PartHandler::Of(context).Stop();
-}
-void AttributeDefault(void* context, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
-                      xmlEnumeration* values) {
-    xmlFreeEnumeration(values); // the handler owns the list
-    PartHandler::Of(context).Stop();
-}
 
 // Five pointers an attribute of SAX2: local name, prefix, namespace, start and end of the value.
 struct Attribute {
@@ -267,8 +347,6 @@ private:
     void Fill(xmlSAXHandler& handler) override {
         handler.startElementNs = StartElement;
         handler.endElementNs = EndElement;
-        handler.entityDecl = Declaration;
-        handler.attributeDecl = AttributeDefault;
     }
 
     static Scan& Of(void* context) { return static_cast<Scan&>(PartHandler::Of(context)); }
@@ -340,7 +418,6 @@ public:
 private:
     void Fill(xmlSAXHandler& handler) override {
         handler.startDocument = StartDocument;
-        handler.endDocument = EndDocument;
         handler.startElementNs = StartElement;
         handler.endElementNs = EndElement;
         handler.characters = Characters;
@@ -348,8 +425,6 @@ private:
         handler.cdataBlock = CData;
         handler.comment = Comment;
         handler.processingInstruction = Instruction;
-        handler.entityDecl = Declaration;
-        handler.attributeDecl = AttributeDefault;
     }
 
     static Rewrite& Of(void* context) { return static_cast<Rewrite&>(PartHandler::Of(context)); }
@@ -362,6 +437,7 @@ private:
     }
 
     static void StartDocument(void* context) {
+        xmlSAX2StartDocument(context);
         Rewrite& rewrite = Of(context);
         const int standalone = rewrite.context()->standalone;
         rewrite.Check(xmlTextWriterStartDocument(rewrite.m_writer, "1.0", "UTF-8",
@@ -369,10 +445,9 @@ private:
                                                  : standalone == 1 ? "yes"
                                                                    : "no"));
     }
-    static void EndDocument(void* context) {
-        Rewrite& rewrite = Of(context);
-        if (!rewrite.stopped())
-            rewrite.Check(xmlTextWriterEndDocument(rewrite.m_writer));
+    void Ended() override {
+        if (!stopped())
+            Check(xmlTextWriterEndDocument(m_writer));
     }
 
     static void StartElement(void* context, const xmlChar* localName, const xmlChar* prefix,
@@ -466,7 +541,7 @@ bool Rewritten(XmlPart& part, const XmlOutput& output) {
         xmlOutputBufferClose(buffer);
         return false;
     }
-    const bool copied = Rewrite(writer.get()).Parse(part);
+    const bool copied = Rewrite(writer.get()).Parse(part) == Pass::Read;
     writer.reset();
     return copied && !sink.failed;
 }
@@ -516,9 +591,15 @@ bool LeadsOutOfPackage(std::string_view reference) {
 
 XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output) {
     Scan scan;
-    if (!scan.Parse(part))
+    switch (scan.Parse(part)) {
+    case Pass::Read:
+        break;
+    case Pass::Malformed:
+        return XmlLinks::Malformed;
+    case Pass::Refused:
         return XmlLinks::Unreadable;
-    if (!scan.outward())
+    }
+    if (!scan.outward() && !scan.declares())
         return XmlLinks::None;
     return Rewritten(part, output) ? XmlLinks::Removed : XmlLinks::Unreadable;
 }

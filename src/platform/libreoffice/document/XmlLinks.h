@@ -18,8 +18,9 @@ bool LeadsOutOfPackage(std::string_view reference);
 
 enum class XmlLinks {
     None,       // nothing leads out: the part is left as it was
-    Removed,    // the part was rewritten without its outward links
-    Unreadable, // not well-formed XML, declaring entities, or beyond the limits: not checked
+    Removed,    // the part was rewritten without its outward links and its DTD
+    Malformed,  // not well-formed XML: no parser reads it whole
+    Unreadable, // declaring what cannot be checked, or beyond the limits: not checked
 };
 
 // The bytes of a part, read from its start each time it is opened.
@@ -42,10 +43,11 @@ using XmlOutput = std::function<bool(std::string_view bytes)>;
 // - in OpenDocument, SVG and the rest, links of the XLink namespace and SVG's own `href`, and
 //   attributes that name a picture, frame, applet or form image by URL (the hyperlinks and event
 //   listeners of OpenDocument's text and drawings stay: only a click follows them).
-// The part is read once to find them and, only when there are some, again to write it to
-// `output` without them. A part that declares an entity or an attribute's default ends the check
-// where the declaration stands: its references would hide links, and expanding them is how a
-// small part takes a parser's memory and time.
+// The part is read once to find them and, only when there are some or the part has a DTD, again
+// to write it to `output` without them and without the DTD. Internal entities of plain text (no
+// markup, no references) are expanded where they are referenced, within a budget; any other
+// entity or an attribute's default ends the check where the declaration stands: its references
+// would hide links, and nested ones are how a small part takes a parser's memory and time.
 XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output);
 
 // The same for a part in memory, rewritten in place.

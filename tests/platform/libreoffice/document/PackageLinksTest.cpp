@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +29,12 @@ constexpr const char* kOutwardRelationships =
     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
     R"(<Relationship Id="rId1" Type="http://x/relationships/image" Target="../media/image1.png"/>)"
     R"(<Relationship Id="rId2" Type="http://x/relationships/oleObject" Target="file:///etc/passwd" TargetMode="External"/>)"
+    R"(</Relationships>)";
+
+// A package's relationship to its main part.
+constexpr const char* kMainPart =
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/word/document.xml"/>)"
     R"(</Relationships>)";
 
 struct ZipDiscard {
@@ -98,17 +105,95 @@ TEST(PackageLinksTest, TakesLinksOutOfEveryPartAndOfEmbeddedPackagesAndKeepsTheR
     EXPECT_EQ(first.comp_method, ZIP_CM_STORE);
 }
 
+// What the check writes to standard error, child included: only trace lines of its own.
+bool OnlyTraceLines(const std::string& written) {
+    std::size_t at = 0;
+    while (at < written.size()) {
+        if (written.compare(at, 10, "pagecast: ") != 0)
+            return false;
+        at = written.find('\n', at);
+        at = at == std::string::npos ? written.size() : at + 1;
+    }
+    return true;
+}
+
+// The text in another encoding, by iconv's name for it.
+std::string Encoded(const std::string& text, const char* encoding) {
+    const iconv_t convert = ::iconv_open(encoding, "UTF-8");
+    EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1)) << encoding;
+    std::string out(text.size() * 8, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* at = out.data();
+    std::size_t outLeft = out.size();
+    EXPECT_NE(::iconv(convert, &in, &inLeft, &at, &outLeft), static_cast<std::size_t>(-1));
+    ::iconv(convert, nullptr, nullptr, &at, &outLeft); // the end of a shifted state
+    ::iconv_close(convert);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// A part is read in whatever encoding a parser would read it in; what it says in any of them loses
+// its links, written back in UTF-8.
+TEST(PackageLinksTest, TakesLinksOutOfPartsInEveryEncoding) {
+    using namespace std::string_literals;
+    const std::string relationships = kOutwardRelationships;
+    const std::pair<const char*, std::string> parts[] = {
+        {"UTF-16 with its mark", Encoded("\uFEFF" + relationships, "UTF-16LE")},
+        {"UTF-16 big-endian from its declaration",
+         Encoded(R"(<?xml version="1.0" encoding="UTF-16"?>)" + relationships, "UTF-16BE")},
+        {"UCS-4", Encoded(R"(<?xml version="1.0" encoding="UCS-4"?>)" + relationships, "UCS-4")},
+        {"EBCDIC", Encoded(R"(<?xml version="1.0" encoding="IBM037"?>)" + relationships, "IBM037")},
+        {"UTF-7", R"(<?xml version="1.0" encoding="UTF-7"?>)" + Encoded(relationships, "UTF-7")},
+    };
+    for (const auto& [what, part] : parts) {
+        SCOPED_TRACE(what);
+        ScopedTempDir dir;
+        const std::string document = (dir.path() / "encoded.docx").string();
+        Package({{"word/_rels/document.xml.rels", part}}, document);
+        ASSERT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
+        const std::string written = PartOf(document, "word/_rels/document.xml.rels");
+        EXPECT_EQ(written.find("/etc/passwd"), std::string::npos) << written;
+        EXPECT_NE(written.find("../media/image1.png"), std::string::npos) << written;
+    }
+}
+
 TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
+    using namespace std::string_literals;
+    testing::internal::CaptureStderr();
     ScopedTempDir dir;
+    const std::string claimed = (dir.path() / "claimed.docx").string();
+    Package(
+        {{"[Content_Types].xml",
+          R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+          R"(<Override PartName="/Word/Document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
+         {"_rels/.rels",
+          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+         {"word/document.xml", "\xFF\xFE\x01\x00"
+                               "binary"}},
+        claimed);
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(claimed, kCheckTime))
+        << "a part that its package says is XML and is not";
+
     const std::string malformed = (dir.path() / "malformed.docx").string();
-    Package({{"word/document.xml", "<w:document><w:body></w:document>"}}, malformed);
+    Package(
+        {{"_rels/.rels", kMainPart}, {"word/document.xml", "<w:document><w:body></w:document>"}},
+        malformed);
     EXPECT_FALSE(RemoveOutwardLinksFromDocument(malformed, kCheckTime))
-        << "a part that is not well-formed";
+        << "a main part that is not well-formed";
+
+    // libxml2 reports a code unit that cannot be converted outside any parser's context.
+    const std::string unconvertible = (dir.path() / "unconvertible.odt").string();
+    Package({{"content.xml", "\xFF\xFE<\0r\0>\0\0\xD8\x41\0<\0/\0r\0>\0"s}}, unconvertible);
+    EXPECT_FALSE(RemoveOutwardLinksFromDocument(unconvertible, kCheckTime))
+        << "a part in UTF-16 with half a surrogate pair";
 
     const std::string entities = (dir.path() / "entities.odt").string();
-    Package({{"content.xml", R"(<!DOCTYPE d [<!ENTITY e "file:">]><d/>)"}}, entities);
+    Package({{"meta.xml", R"(<!DOCTYPE d [<!ENTITY e "<i href='file:///x'/>">]><d>&e;</d>)"}},
+            entities);
     EXPECT_FALSE(RemoveOutwardLinksFromDocument(entities, kCheckTime))
-        << "a part that declares entities";
+        << "a part that declares an entity of markup, whichever part it is";
 
     // A package after other bytes is found by its end, as LibreOffice finds it.
     const std::string package =
@@ -124,6 +209,8 @@ TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
     WriteFile(rtf, text);
     EXPECT_TRUE(RemoveOutwardLinksFromDocument(rtf, kCheckTime));
     EXPECT_EQ(ReadFile(rtf), text) << "left to the walls below the document";
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(OnlyTraceLines(written)) << "libxml2's own lines: " << written;
 }
 
 // A part of `megabytes` that is a flat run of empty elements with one link out, which a parser
@@ -182,14 +269,32 @@ TEST(PackageLinksTest, ACheckThatOutlastsItsTimeIsEndedAndRefused) {
     EXPECT_FALSE(RemoveOutwardLinksFromDocument(document, std::chrono::seconds(1)));
 }
 
-// Shapes of real documents that LibreOffice converts, which the check must let through.
+// Shapes of real documents that LibreOffice converts, which the check must let through: as they
+// are, mended, or without a part that no parser reads whole.
 TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
     using namespace std::string_literals;
+    enum class After { Same, Mended, Dropped };
     struct Shape {
         const char* what;
         std::string name;
         std::string content;
+        After after = After::Same;
+        const char* kept = ""; // in a mended part
     };
+    const std::string kContentTypes =
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="xml" ContentType="application/xml"/>)"
+        R"(<Default Extension="SVG" ContentType="image/svg+xml"/></Types>)";
+    const std::string drawing =
+        R"(<?xml version="1.0" encoding="utf-8"?>)"
+        "\n"
+        R"(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd" [)"
+        "\n\t<!ENTITY ns_ai \"http://ns.adobe.com/AdobeIllustrator/10.0/\">"
+        "\n\t<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">"
+        "\n\t<!ENTITY ns_xlink \"http://www.w3.org/1999/xlink\">\n]>\n"
+        R"(<svg version="1.1" xmlns:i="&ns_ai;" xmlns="&ns_svg;" xmlns:xlink="&ns_xlink;">)"
+        R"(<switch><foreignObject requiredExtensions="&ns_ai;"><i:pgfRef xlink:href="#adobe_illustrator_pgf"/>)"
+        R"(</foreignObject><g i:extraneous="self"><rect width="10" height="10"/></g></switch></svg>)";
     const Shape shapes[] = {
         {"custom XML items, one in a namespace with a relative URI", "customXml/item2.xml",
          R"(<?xml version="1.0"?><root xmlns="relative/ns"><v>1</v></root>)"},
@@ -200,14 +305,52 @@ TEST(PackageLinksTest, AcceptsWhatRealDocumentsHold) {
          "<\x01\x9c\xff\x00\x13>binary"s},
         {"a property blob in UTF-16 without a mark", "xl/customProperty1.bin",
          "<\0v\0a\0l\0u\0e\0>\0"s},
+        {"a workbook's Data Model: a byte-order mark, then binary", "xl/model/item.data",
+         "\xFF\xFE\x01\x00\x9c\x12\x00\x00<\x00\x01"
+         "binary"s},
+        {"a drawing program's SVG picture", "word/media/image1.svg", drawing, After::Mended,
+         R"(<svg xmlns:i="http://ns.adobe.com/AdobeIllustrator/10.0/" xmlns="http://www.w3.org/2000/svg")"},
+        {"the same in OpenDocument", "Pictures/1.svg", drawing, After::Mended,
+         R"(<foreignObject requiredExtensions="http://ns.adobe.com/AdobeIllustrator/10.0/">)"},
+        {"an entity in a custom XML part", "customXml/item1.xml",
+         R"(<!DOCTYPE r [<!ENTITY co "Example Corp">]><r><n>&co; &lt;</n></r>)", After::Mended,
+         "<r><n>Example Corp &lt;</n></r>"},
+        {"a truncated core properties part", "docProps/core.xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><cp:coreProperties xmlns:cp=)",
+         After::Dropped},
+        {"a part its package calls XML that is not", "customXml/item3.xml",
+         "\xFF\xFE\x01\x00"
+         "binary"s,
+         After::Dropped},
+        {"a control character in a custom property", "docProps/custom.xml",
+         "<Properties><property name=\"a\"><vt:lpwstr>\x0B</vt:lpwstr></property></Properties>",
+         After::Dropped},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.what);
         ScopedTempDir dir;
         const std::string document = (dir.path() / "shape.docx").string();
-        Package({{"[Content_Types].xml", "<Types/>"}, {shape.name, shape.content}}, document);
-        EXPECT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
-        EXPECT_EQ(PartOf(document, shape.name), shape.content);
+        const std::string main = "<w:document xmlns:w=\"urn:w\"/>";
+        Package({{"[Content_Types].xml", kContentTypes},
+                 {"_rels/.rels", kMainPart},
+                 {"word/document.xml", main},
+                 {shape.name, shape.content}},
+                document);
+        ASSERT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
+        EXPECT_EQ(PartOf(document, "word/document.xml"), main);
+        const std::string after = PartOf(document, shape.name);
+        switch (shape.after) {
+        case After::Same:
+            EXPECT_EQ(after, shape.content);
+            break;
+        case After::Mended:
+            EXPECT_EQ(after.find("<!"), std::string::npos) << after;
+            EXPECT_NE(after.find(shape.kept), std::string::npos) << after;
+            break;
+        case After::Dropped:
+            EXPECT_TRUE(after.empty()) << after;
+            break;
+        }
     }
     // A VML drawing that names a file outside cannot be mended faithfully: refused.
     ScopedTempDir dir;

@@ -46,7 +46,15 @@ std::string Nested(int depth) {
     return xml;
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
 TEST(XmlLinksTest, TakesOutwardLinksOutOfParts) {
+    using namespace std::string_literals;
     const PartCase cases[] = {
         {"external relationships but hyperlinks",
          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
@@ -98,14 +106,39 @@ TEST(XmlLinksTest, TakesOutwardLinksOutOfParts) {
          R"(<d:image xmlns:d="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
          R"(xml:base="file:///etc/" xlink:href="passwd" xmlns:xlink="http://www.w3.org/1999/xlink"/>)",
          XmlLinks::Removed, "file:///etc/", "passwd"},
-        {"an entity that would make a link",
+        {"an entity of plain text that would make a link, expanded and emptied",
          R"(<!DOCTYPE d [<!ENTITY e "file:">]><d xmlns:xlink="http://www.w3.org/1999/xlink">)"
          R"(<i xlink:href="&e;///etc/passwd"/></d>)",
+         XmlLinks::Removed, "passwd", R"(<i xlink:href=""/>)"},
+        {"a drawing program's namespaces by entity: expanded, the DTD gone",
+         R"(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd" [)"
+         "\n\t<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+         R"(	<!ENTITY ns_xlink "http://www.w3.org/1999/xlink">]>)"
+         R"(<svg xmlns="&ns_svg;" xmlns:xlink="&ns_xlink;"><text>&ns_svg; &amp;</text></svg>)",
+         XmlLinks::Removed, "DOCTYPE",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+         R"(<text>http://www.w3.org/2000/svg &amp;</text></svg>)"},
+        {"an entity that holds markup",
+         R"(<!DOCTYPE d [<!ENTITY e "<i xlink:href='file:///etc/passwd'/>">]><d>&e;</d>)",
+         XmlLinks::Unreadable, "", "&e;"},
+        {"an entity that holds markup by character references",
+         R"(<!DOCTYPE d [<!ENTITY e "&#60;i/&#62;">]><d>&e;</d>)", XmlLinks::Unreadable, "", "&e;"},
+        {"an external entity",
+         R"(<!DOCTYPE d [<!ENTITY e SYSTEM "file:///etc/passwd">]><d>&e;</d>)",
+         XmlLinks::Unreadable, "", "&e;"},
+        {"a long entity referenced past the budget",
+         "<!DOCTYPE d [<!ENTITY e \"" + std::string(1 << 20, 'a') + "\">]><d>" +
+             Repeated("&e;", 8) + "</d>",
+         XmlLinks::Unreadable, "", "&e;"},
+        {"an empty entity referenced past the budget",
+         R"(<!DOCTYPE d [<!ENTITY e "">]><d>)" + Repeated("&e;", 100000) + "</d>",
          XmlLinks::Unreadable, "", "&e;"},
         {"an attribute's default that would make a link",
          R"(<!DOCTYPE d [<!ATTLIST i href CDATA "http://127.0.0.1/">]><d><i/></d>)",
          XmlLinks::Unreadable, "", "ATTLIST"},
-        {"not well-formed", "<a><b></a>", XmlLinks::Unreadable, "", "<b>"},
+        {"not well-formed", "<a><b></a>", XmlLinks::Malformed, "", "<b>"},
+        {"a part in UTF-16 the parser gives up converting",
+         "\xFF\xFE<\0r\0>\0\0\xD8\x41\0<\0/\0r\0>\0"s, XmlLinks::Malformed, "", "<"},
         {"entities that expand a billion times, refused at their declaration",
          R"(<!DOCTYPE l [<!ENTITY l0 "ha"><!ENTITY l1 "&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;">)"
          R"(<!ENTITY l2 "&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;"><!ENTITY l3 "&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;">)"
@@ -115,7 +148,7 @@ TEST(XmlLinksTest, TakesOutwardLinksOutOfParts) {
          R"(]><sst><si><t>&l9;&l9;&l9;&l9;&l9;&l9;&l9;&l9;&l9;&l9;</t></si></sst>)",
          XmlLinks::Unreadable, "", "&l9;"},
         {"a parameter entity, whatever follows",
-         R"(<!DOCTYPE d [<!ENTITY % p "<!ENTITY e 'x'>"> %p; <)"
+         R"(<!DOCTYPE d [<!ENTITY % p "<!ENTITY e 'x'>"> %p; ]><)"
          "\x01",
          XmlLinks::Unreadable, "", "%p;"},
         {"elements nested deeper than any document", Nested(20000), XmlLinks::Unreadable, "",
