@@ -2,6 +2,7 @@
 #include "platform/libreoffice/document/PackageLinks.h"
 
 #include "platform/kernel/BoundedRun.h"
+#include "platform/libreoffice/document/InlinePictures.h"
 #include "platform/libreoffice/document/VmlLinks.h"
 #include "platform/libreoffice/document/XmlLinks.h"
 
@@ -310,7 +311,7 @@ bool CheckDocument(const std::string& path) {
     if (file.gcount() != static_cast<std::streamsize>(end.size()))
         return false;
     if (!IsPackage(start, end))
-        return true;
+        return RemoveOutwardLinksFromPicturesIn(path);
     Unpacked unpacked;
     bool changed = false;
     return CleanPackage(path, 0, unpacked, changed);

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "platform/libreoffice/document/InlinePictures.h"
+
+#include "platform/kernel/Trace.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace platform::office {
+namespace {
+
+// A document that is no package is read whole, and written again whole when cleaned: within the
+// check's memory, with room for both. Real ones are far smaller.
+constexpr std::streamoff kLargestDocument = 256 << 20;
+
+bool IsUtf16(std::string_view document) {
+    return document.starts_with("\xFF\xFE") || document.starts_with("\xFE\xFF") ||
+           document.starts_with(std::string_view("<\0", 2)) ||
+           document.starts_with(std::string_view("\0<", 2));
+}
+
+// UTF-16 as far as pictures go: every ASCII character in its place, the rest as 0x80.
+std::string Narrowed(std::string_view document) {
+    const bool bigEndian =
+        document.starts_with("\xFE\xFF") || document.starts_with(std::string_view("\0<", 2));
+    std::string narrowed;
+    narrowed.reserve(document.size() / 2);
+    for (std::size_t i = 0; i + 1 < document.size(); i += 2) {
+        const auto high = static_cast<unsigned char>(document[bigEndian ? i : i + 1]);
+        const auto low = static_cast<unsigned char>(document[bigEndian ? i + 1 : i]);
+        narrowed += high == 0 && low < 0x80 ? static_cast<char>(low) : '\x80';
+    }
+    return narrowed;
+}
+
+std::string Applied(std::string_view document, const std::vector<PictureEdit>& edits) {
+    std::string applied;
+    applied.reserve(document.size());
+    std::size_t at = 0;
+    for (const PictureEdit& edit : edits) {
+        applied.append(document.substr(at, edit.at - at));
+        applied += edit.replacement;
+        at = edit.at + edit.length;
+    }
+    applied.append(document.substr(at));
+    return applied;
+}
+
+// LibreOffice takes a file for RTF by its start; a little before it is passed over too.
+bool IsRtf(std::string_view document) {
+    return document.substr(0, 1024).find("{\\rtf") != std::string_view::npos;
+}
+
+// UTF-7 spells any character in letters and digits: a URL in it is found by no search.
+bool DeclaresUtf7(std::string_view document) {
+    std::string start(document.substr(0, 64 << 10));
+    for (char& c : start)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view name : {"utf-7", "utf7", "utf_7"})
+        for (std::size_t at = start.find(name); at != std::string::npos;
+             at = start.find(name, at + 1)) {
+            const std::string_view before =
+                std::string_view(start).substr(at < 24 ? 0 : at - 24, at < 24 ? at : 24);
+            if (before.find("charset") != std::string_view::npos ||
+                before.find("encoding") != std::string_view::npos)
+                return true;
+        }
+    return false;
+}
+
+PictureScan Scan(std::string_view document) {
+    return IsRtf(document) ? ScanRtfPictures(document) : ScanMarkupPictures(document);
+}
+
+} // namespace
+
+bool RemoveOutwardLinksFromPictures(std::string& document, bool& changed, std::string& why) {
+    changed = false;
+    if (IsUtf16(document)) {
+        // Pictures in UTF-16 are so rare that they are refused rather than rewritten.
+        const PictureScan scan = ScanMarkupPictures(Narrowed(document));
+        if (!scan.refusal.empty() || !scan.edits.empty()) {
+            why = "a picture in UTF-16 text links out or cannot be checked";
+            return false;
+        }
+        return XmlPicturesStayIn(document, why);
+    }
+    if (DeclaresUtf7(document)) {
+        why = "it declares UTF-7, in which a picture's URL cannot be found";
+        return false;
+    }
+    PictureScan scan = Scan(document);
+    // RTF fields name pictures by URL too; RTF's escapes are not rewritten here.
+    if (IsRtf(document) && scan.refusal.empty() && !ScanMarkupPictures(document).edits.empty())
+        scan.refusal = "a data: URL in RTF text links out";
+    if (!scan.refusal.empty()) {
+        why = scan.refusal;
+        return false;
+    }
+    if (!scan.edits.empty() && document.find('\0') != std::string::npos) {
+        // Binary formats are not rewritten: their records count their bytes.
+        why = "a picture in a binary document links out";
+        return false;
+    }
+    if (!scan.edits.empty()) {
+        std::string cleaned = Applied(document, scan.edits);
+        // What was written must read clean itself: a picture that the edits would only have
+        // rearranged refuses the document.
+        const PictureScan again = Scan(cleaned);
+        if (!again.refusal.empty() || !again.edits.empty()) {
+            why = "a picture that links out could not be cleaned";
+            return false;
+        }
+        document = std::move(cleaned);
+        changed = true;
+    }
+    return IsRtf(document) || XmlPicturesStayIn(document, why);
+}
+
+bool RemoveOutwardLinksFromPicturesIn(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        return false;
+    const std::streamoff size = file.tellg();
+    if (size > kLargestDocument) {
+        Trace("the document is refused: over %lld MB, too large to check its pictures for links",
+              static_cast<long long>(kLargestDocument >> 20));
+        return false;
+    }
+    std::string document(static_cast<std::size_t>(size), '\0');
+    file.seekg(0);
+    if (!file.read(document.data(), size))
+        return false;
+    file.close();
+    bool changed = false;
+    std::string why;
+    if (!RemoveOutwardLinksFromPictures(document, changed, why)) {
+        Trace("the document is refused: %s", why.c_str());
+        return false;
+    }
+    if (!changed)
+        return true;
+    Trace("links out of pictures embedded in the document were taken out");
+    std::ofstream rewritten(path, std::ios::binary | std::ios::trunc);
+    rewritten.write(document.data(), static_cast<std::streamsize>(document.size()));
+    rewritten.close();
+    return static_cast<bool>(rewritten);
+}
+
+} // namespace platform::office
