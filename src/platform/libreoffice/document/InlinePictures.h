@@ -29,9 +29,10 @@ struct PictureScan {
 // every run of element text or CDATA that decodes from base64 to a picture.
 PictureScan ScanMarkupPictures(std::string_view text);
 
-// An XML document as an XML parser reads it: the text of each element whole (comments and
-// CDATA sections do not split it) and each attribute. Only finds; false with the reason when a
-// picture in it leads out or the document declares entities. Markup that is no XML passes.
+// An XML document as an XML parser reads it: each element's own text whole (comments and CDATA
+// sections do not split it), a binData element's with its descendants', and each attribute.
+// Only finds; false with the reason when a picture in it leads out or the document declares
+// entities. Markup that is no XML passes.
 bool XmlPicturesStayIn(std::string_view text, std::string& why);
 
 // RTF: the data of every `\pict` group, in hex or `\bin` bytes.

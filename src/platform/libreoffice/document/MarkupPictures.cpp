@@ -222,8 +222,10 @@ void CheckTexts(std::string_view text, PictureScan& scan) {
     }
 }
 
-// The XML parser's pass: each element's text gathered whole, then given to its parent, whose
-// text as XSLT reads it holds its children's.
+// The XML parser's pass. Flat ODF's import takes a picture from the text of its element, however
+// comments and CDATA sections split it; WordML's takes a list bullet's from a binData element's
+// text with its descendants'. Each element's own text is checked whole, and a binData element's
+// with all it holds.
 class XmlPictureScan {
 public:
     bool Run(std::string_view text, std::string& why) {
@@ -288,14 +290,18 @@ private:
             Refuse(std::string(what) + " holds a picture that links out or cannot be checked");
     }
 
-    static void StartElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int,
-                             const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+    static void StartElement(void* context, const xmlChar* localName, const xmlChar*,
+                             const xmlChar*, int, const xmlChar**, int attributeCount, int,
+                             const xmlChar** attributes) {
         XmlPictureScan& scan = Of(context);
         if (scan.m_texts.size() >= kDeepestElement) {
             scan.Refuse("its elements nest too deep to be checked");
             return;
         }
         scan.m_texts.emplace_back();
+        if (scan.m_binData == 0 &&
+            std::string_view(reinterpret_cast<const char*>(localName)) == "binData")
+            scan.m_binData = scan.m_texts.size();
         // Five pointers an attribute: local name, prefix, namespace, start and end of the value.
         for (int i = 0; i < attributeCount && scan.m_why.empty(); ++i) {
             const std::string_view value(
@@ -311,23 +317,31 @@ private:
         XmlPictureScan& scan = Of(context);
         if (scan.m_texts.empty())
             return;
-        std::string text = std::move(scan.m_texts.back());
+        if (MayBeBase64(scan.m_texts.back()))
+            scan.Check(FromBase64(scan.m_texts.back()), "an element's text");
+        if (scan.m_binData == scan.m_texts.size()) {
+            if (MayBeBase64(scan.m_binDataText))
+                scan.Check(FromBase64(scan.m_binDataText), "a binData element's text");
+            scan.m_binData = 0;
+            scan.m_binDataText.clear();
+        }
         scan.m_texts.pop_back();
-        if (MayBeBase64(text))
-            scan.Check(FromBase64(text), "an element's text");
-        if (!scan.m_texts.empty())
-            scan.m_texts.back() += text;
     }
 
     static void Characters(void* context, const xmlChar* text, int length) {
         XmlPictureScan& scan = Of(context);
+        const std::string_view piece(reinterpret_cast<const char*>(text),
+                                     static_cast<std::size_t>(length));
         if (!scan.m_texts.empty())
-            scan.m_texts.back().append(reinterpret_cast<const char*>(text),
-                                       static_cast<std::size_t>(length));
+            scan.m_texts.back().append(piece);
+        if (scan.m_binData != 0)
+            scan.m_binDataText.append(piece);
     }
 
     xmlParserCtxt* m_context = nullptr;
-    std::vector<std::string> m_texts;
+    std::vector<std::string> m_texts; // of the open elements
+    std::size_t m_binData = 0;        // how many are open up to a binData element, if one is
+    std::string m_binDataText;
     std::string m_why;
 };
 

@@ -184,7 +184,20 @@ TEST(InlinePicturesTest, PicturesLoseTheirLinksOutOrTheDocumentIsRefused) {
         {"WordML, a clean SVG", WordMl(Base64(kCleanSvg)), Outcome::Unchanged, nullptr},
         {"WordML, the data split by a comment",
          WordMl(base64.substr(0, 2) + "<!-- -->" + base64.substr(2)), Outcome::Refused, nullptr},
+        {"WordML, the data split into elements",
+         WordMl("<x>" + base64.substr(0, 2) + "</x>" + base64.substr(2)), Outcome::Refused,
+         nullptr},
         {"Flat ODF, in lines", FlatOdf(lines), Outcome::Cleaned, XmlPicture},
+        {"Flat ODF, an SVG and its replacement picture",
+         R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0">)"
+         R"(<office:body><office:text><draw:frame><draw:image><office:binary-data>)" +
+             Base64(kCleanSvg) +
+             "</office:binary-data></draw:image><draw:image><office:binary-data>"
+             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAA="
+             "</office:binary-data></draw:image></draw:frame></office:text></office:body>"
+             "</office:document>",
+         Outcome::Unchanged, nullptr},
         {"Flat ODF, in character references", FlatOdf(References(base64)), Outcome::Cleaned,
          XmlPicture},
         {"Flat ODF, in CDATA", FlatOdf("<![CDATA[" + base64 + "]]>"), Outcome::Cleaned, nullptr},
