@@ -3,6 +3,7 @@
 
 #include "platform/kernel/BoundedRun.h"
 #include "platform/libreoffice/document/InlinePictures.h"
+#include "platform/libreoffice/document/PictureLinks.h"
 #include "platform/libreoffice/document/VmlLinks.h"
 #include "platform/libreoffice/document/XmlLinks.h"
 
@@ -218,7 +219,8 @@ bool VmlPartStaysIn(ZipPart& part) {
 // cannot be checked.
 bool CleanXmlPart(ZipPart& part, std::string_view name, ScratchFile& scratch, bool& changed) {
     const XmlLinks result = RemoveOutwardLinks(
-        part, [&scratch](std::string_view bytes) { return scratch.Write(bytes); });
+        part, [&scratch](std::string_view bytes) { return scratch.Write(bytes); },
+        LeadsOutOfPackagedPart);
     changed = result == XmlLinks::Removed;
     if (result == XmlLinks::Unreadable)
         return IsVmlDrawing(name) && VmlPartStaysIn(part);

@@ -134,6 +134,11 @@ bool LeadsOutOfPicture(std::string_view reference) {
     return LeadsOut(reference, 0);
 }
 
+bool LeadsOutOfPackagedPart(std::string_view reference) {
+    return LeadsOutOfPackage(reference) ||
+           (StartsWithIgnoringCase(TrimmedFront(reference), "data:") && LeadsOut(reference, 0));
+}
+
 XmlLinks RemoveOutwardLinksFromPicture(std::string& picture) {
     return CleanPicture(picture, 0);
 }

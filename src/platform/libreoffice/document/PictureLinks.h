@@ -16,6 +16,10 @@ namespace platform::office {
 // folder of its own, so relative references lead out too.
 bool LeadsOutOfPicture(std::string_view reference);
 
+// Whether a reference in a package's part leads out of it: as LeadsOutOfPackage says, or as
+// inlined data that holds a picture with a link out (an SVG part's `<image>` may inline another).
+bool LeadsOutOfPackagedPart(std::string_view reference);
+
 // Takes the outward links out of the picture's bytes (an SVG, compressed or not, and the pictures
 // it inlines); other formats are left as they are. Removed: `picture` now holds an uncompressed
 // SVG without them. Unreadable: it may be drawn as an SVG but cannot be checked.

@@ -10,7 +10,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
+#include <zip.h>
 #include <zlib.h>
 
 namespace {
@@ -18,6 +20,7 @@ namespace {
 using platform::office::Base64;
 using platform::office::DataUrlContent;
 using platform::office::FromBase64;
+using platform::office::LeadsOutOfPackagedPart;
 using platform::office::LeadsOutOfPicture;
 using platform::office::RemoveOutwardLinksFromPictures;
 
@@ -261,6 +264,50 @@ TEST(InlinePicturesTest, TellsReferencesOutOfAPicture) {
     };
     for (const auto& [reference, out] : cases)
         EXPECT_EQ(LeadsOutOfPicture(reference), out) << reference;
+}
+
+// In a package, a part keeps what stays in the package, and loses an inlined picture that links
+// out: an SVG part's <image> may inline another SVG.
+TEST(InlinePicturesTest, APackagedPartLosesAnInlinedPictureThatLinksOut) {
+    const std::pair<std::string, bool> cases[] = {
+        {"Pictures/1.png", false},
+        {"#keep", false},
+        {"data:image/svg+xml;base64," + Base64(kCleanSvg), false},
+        {"data:image/svg+xml;base64," + Base64(kLinkingSvg), true},
+        {"../secret.png", true},
+    };
+    for (const auto& [reference, out] : cases)
+        EXPECT_EQ(LeadsOutOfPackagedPart(reference), out) << reference;
+
+    ScopedTempDir dir;
+    const std::string path = (dir.path() / "nested.odt").string();
+    const std::string inlined = "data:image/svg+xml;base64," + Base64(kLinkingSvg);
+    const std::string part =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+        R"(<use xlink:href="#keep"/><image width="9" height="9" xlink:href=")" +
+        inlined + R"("/></svg>)";
+    {
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(archive, nullptr);
+        zip_source_t* source = zip_source_buffer(archive, part.data(), part.size(), 0);
+        ASSERT_GE(zip_file_add(archive, "Pictures/1.svg", source, 0), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    ASSERT_TRUE(platform::office::RemoveOutwardLinksFromDocument(path, std::chrono::seconds(60)));
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_stat_t stat;
+    ASSERT_EQ(zip_stat(archive, "Pictures/1.svg", 0, &stat), 0);
+    std::string cleaned(stat.size, '\0');
+    zip_file_t* file = zip_fopen(archive, "Pictures/1.svg", 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(zip_fread(file, cleaned.data(), cleaned.size()), static_cast<zip_int64_t>(stat.size));
+    zip_fclose(file);
+    zip_discard(archive);
+    EXPECT_EQ(cleaned.find(inlined), std::string::npos) << cleaned;
+    EXPECT_NE(cleaned.find("#keep"), std::string::npos) << cleaned;
 }
 
 // Through the check that every document takes: the file is rewritten, or refused.
