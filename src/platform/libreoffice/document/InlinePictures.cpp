@@ -2,16 +2,46 @@
 #include "platform/libreoffice/document/InlinePictures.h"
 
 #include "platform/kernel/Trace.h"
+#include "platform/kernel/UniqueFd.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::office {
 namespace {
 
 // A document that is no package is read whole, and written again whole when cleaned: within the
 // check's memory, with room for both. Real ones are far smaller.
-constexpr std::streamoff kLargestDocument = 256 << 20;
+constexpr off_t kLargestDocument = 256 << 20;
+
+bool ReadAll(int fd, std::string& bytes) {
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || static_cast<off_t>(bytes.size()) + got > kLargestDocument)
+            return false;
+        if (got == 0)
+            return true;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 bool IsUtf16(std::string_view document) {
     return document.starts_with("\xFF\xFE") || document.starts_with("\xFE\xFF") ||
@@ -91,8 +121,11 @@ bool RemoveOutwardLinksFromPictures(std::string& document, bool& changed, std::s
     }
     PictureScan scan = Scan(document);
     // RTF fields name pictures by URL too; RTF's escapes are not rewritten here.
-    if (IsRtf(document) && scan.refusal.empty() && !ScanMarkupPictures(document).edits.empty())
-        scan.refusal = "a data: URL in RTF text links out";
+    if (IsRtf(document) && scan.refusal.empty()) {
+        const PictureScan urls = ScanMarkupPictures(document);
+        if (!urls.refusal.empty() || !urls.edits.empty())
+            scan.refusal = "a data: URL in RTF text links out or cannot be checked";
+    }
     if (!scan.refusal.empty()) {
         why = scan.refusal;
         return false;
@@ -118,20 +151,21 @@ bool RemoveOutwardLinksFromPictures(std::string& document, bool& changed, std::s
 }
 
 bool RemoveOutwardLinksFromPicturesIn(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    // The copy lies in LibreOffice's profile: a link or a pipe put in its place is neither read
+    // through nor waited for, and the copy is never written through one.
+    const platform::UniqueFd file(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const std::streamoff size = file.tellg();
-    if (size > kLargestDocument) {
+    if (st.st_size > kLargestDocument) {
         Trace("the document is refused: over %lld MB, too large to check its pictures for links",
               static_cast<long long>(kLargestDocument >> 20));
         return false;
     }
-    std::string document(static_cast<std::size_t>(size), '\0');
-    file.seekg(0);
-    if (!file.read(document.data(), size))
+    std::string document;
+    if (!ReadAll(file.get(), document))
         return false;
-    file.close();
     bool changed = false;
     std::string why;
     if (!RemoveOutwardLinksFromPictures(document, changed, why)) {
@@ -141,10 +175,15 @@ bool RemoveOutwardLinksFromPicturesIn(const std::string& path) {
     if (!changed)
         return true;
     Trace("links out of pictures embedded in the document were taken out");
-    std::ofstream rewritten(path, std::ios::binary | std::ios::trunc);
-    rewritten.write(document.data(), static_cast<std::streamsize>(document.size()));
-    rewritten.close();
-    return static_cast<bool>(rewritten);
+    // Written beside it, under a name of its own, and moved over it, which replaces whatever is
+    // at its name.
+    std::string rewritten = path + ".pictures-XXXXXX";
+    const platform::UniqueFd out(::mkostemp(rewritten.data(), O_CLOEXEC));
+    const bool written = out.get() >= 0 && WriteAll(out.get(), document) &&
+                         ::rename(rewritten.c_str(), path.c_str()) == 0;
+    if (!written && out.get() >= 0)
+        ::unlink(rewritten.c_str());
+    return written;
 }
 
 } // namespace platform::office

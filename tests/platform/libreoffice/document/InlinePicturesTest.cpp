@@ -324,6 +324,18 @@ TEST(InlinePicturesTest, TheDocumentCheckCleansTheCopyOrRefusesIt) {
     EXPECT_EQ(HtmlPicture(cleaned).find("debian-logo"), std::string::npos);
     EXPECT_NE(HtmlPicture(cleaned).find("#keep"), std::string::npos);
     EXPECT_FALSE(check(Html("data:image/svg+xml;base64," + Base64("<svg><image href=x>"))));
+
+    // A link in the copy's place is not followed, to be read or written.
+    const std::string target = (dir.path() / "target.html").string();
+    std::ofstream(target, std::ios::binary)
+        << Html("data:image/svg+xml;base64," + Base64(kLinkingSvg));
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+    EXPECT_FALSE(platform::office::RemoveOutwardLinksFromDocument(path, std::chrono::seconds(60)));
+    std::ifstream unchanged(target, std::ios::binary);
+    EXPECT_NE(
+        std::string((std::istreambuf_iterator<char>(unchanged)), {}).find(Base64(kLinkingSvg)),
+        std::string::npos);
 }
 
 } // namespace
