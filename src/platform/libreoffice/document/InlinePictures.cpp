@@ -4,6 +4,7 @@
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -98,8 +99,32 @@ bool DeclaresUtf7(std::string_view document) {
     return false;
 }
 
+// Both passes over markup; an edit within another (a link inside an inlined picture that goes
+// whole) gives way to it.
+PictureScan ScanMarkup(std::string_view document) {
+    PictureScan scan = ScanMarkupPictures(document);
+    PictureScan links = ScanMarkupLinks(document);
+    if (scan.refusal.empty())
+        scan.refusal = links.refusal;
+    scan.edits.insert(scan.edits.end(), links.edits.begin(), links.edits.end());
+    std::sort(scan.edits.begin(), scan.edits.end(), [](const PictureEdit& a, const PictureEdit& b) {
+        return a.at != b.at ? a.at < b.at : a.length > b.length;
+    });
+    std::vector<PictureEdit> kept;
+    for (PictureEdit& edit : scan.edits) {
+        if (!kept.empty() && edit.at < kept.back().at + kept.back().length) {
+            if (edit.at + edit.length > kept.back().at + kept.back().length && scan.refusal.empty())
+                scan.refusal = "a link and a picture overlap";
+            continue;
+        }
+        kept.push_back(std::move(edit));
+    }
+    scan.edits = std::move(kept);
+    return scan;
+}
+
 PictureScan Scan(std::string_view document) {
-    return IsRtf(document) ? ScanRtfPictures(document) : ScanMarkupPictures(document);
+    return IsRtf(document) ? ScanRtfPictures(document) : ScanMarkup(document);
 }
 
 } // namespace
@@ -108,7 +133,7 @@ bool RemoveOutwardLinksFromPictures(std::string& document, bool& changed, std::s
     changed = false;
     if (IsUtf16(document)) {
         // Pictures in UTF-16 are so rare that they are refused rather than rewritten.
-        const PictureScan scan = ScanMarkupPictures(Narrowed(document));
+        const PictureScan scan = ScanMarkup(Narrowed(document));
         if (!scan.refusal.empty() || !scan.edits.empty()) {
             why = "a picture in UTF-16 text links out or cannot be checked";
             return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Pictures in HTML, XML and text (InlinePictures.h).
 #include "platform/libreoffice/document/InlinePictures.h"
+#include "platform/libreoffice/document/MarkupText.h"
 #include "platform/libreoffice/document/PictureLinks.h"
 
 #include <algorithm>
@@ -20,108 +21,12 @@ constexpr std::size_t kChunk = 64u << 10;
 constexpr std::string_view kBase64Characters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 
-// Named references that stand for ASCII, in HTML 4 and 5 alike: one of them may spell a URL.
-struct NamedCharacter {
-    std::string_view name;
-    char character;
-};
-constexpr std::array<NamedCharacter, 27> kNamedCharacters = {{
-    {"amp", '&'},    {"lt", '<'},   {"gt", '>'},     {"quot", '"'},   {"apos", '\''},
-    {"colon", ':'},  {"sol", '/'},  {"comma", ','},  {"period", '.'}, {"lpar", '('},
-    {"rpar", ')'},   {"semi", ';'}, {"equals", '='}, {"plus", '+'},   {"num", '#'},
-    {"percnt", '%'}, {"excl", '!'}, {"quest", '?'},  {"commat", '@'}, {"lowbar", '_'},
-    {"dollar", '$'}, {"ast", '*'},  {"bsol", '\\'},  {"Tab", '\t'},   {"NewLine", '\n'},
-    {"lsqb", '['},   {"rsqb", ']'},
-}};
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
-// One character as a parser that resolves character references reads it, and where the next
-// starts. Anything beyond ASCII reads as 0x80: no URL's scheme or base64 is made of it.
-struct Decoded {
-    char character;
-    std::size_t next;
-};
-Decoded DecodeAt(std::string_view text, std::size_t at) {
-    if (text[at] != '&')
-        return {text[at], at + 1};
-    std::size_t i = at + 1;
-    if (i < text.size() && text[i] == '#') {
-        ++i;
-        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-        if (hex)
-            ++i;
-        const std::size_t digits = i;
-        unsigned long code = 0;
-        while (i < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[i]))
-                                       : std::isdigit(static_cast<unsigned char>(text[i])))) {
-            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-            code = std::min(0x110000ul,
-                            code * (hex ? 16 : 10) +
-                                static_cast<unsigned long>(c >= 'a' ? c - 'a' + 10 : c - '0'));
-            ++i;
-        }
-        if (i == digits)
-            return {'&', at + 1};
-        // HTML takes a reference without its semicolon.
-        if (i < text.size() && text[i] == ';')
-            ++i;
-        return {code < 0x80 ? static_cast<char>(code) : '\x80', i};
-    }
-    for (const NamedCharacter& named : kNamedCharacters) {
-        if (!StartsWithIgnoringCase(text.substr(i), named.name))
-            continue;
-        std::size_t next = i + named.name.size();
-        if (next < text.size() && text[next] == ';')
-            ++next;
-        return {named.character, next};
-    }
-    return {'&', at + 1};
-}
-
-std::string Decode(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const Decoded one = DecodeAt(text, at);
-        decoded += one.character;
-        at = one.next;
-    }
-    return decoded;
-}
-
-// Whether `data:` starts at `at`, however its characters are written.
-bool DataUrlAt(std::string_view text, std::size_t at) {
-    std::size_t next = at;
-    for (char expected : std::string_view("data:")) {
-        if (next >= text.size())
-            return false;
-        const Decoded one = DecodeAt(text, next);
-        if (std::tolower(static_cast<unsigned char>(one.character)) != expected)
-            return false;
-        next = one.next;
-    }
-    return true;
-}
-
 // Where the URL starting at `at` ends: at the quote that opened it, or where an unquoted
 // attribute or CSS's url() would end. Only the document's own quotes count: a reference to one
 // is part of the value.
 std::size_t UrlEnd(std::string_view text, std::size_t at) {
     std::size_t before = at;
-    while (before > 0 && IsSpace(text[before - 1]))
+    while (before > 0 && IsMarkupSpace(text[before - 1]))
         --before;
     const char opener = before > 0 ? text[before - 1] : '\0';
     std::string_view closers = " \t\r\n\f\"'()<>";
@@ -140,7 +45,7 @@ std::size_t UrlEnd(std::string_view text, std::size_t at) {
 bool MayBeBase64(std::string_view text) {
     bool any = false;
     for (char c : text) {
-        if (IsSpace(c))
+        if (IsMarkupSpace(c))
             continue;
         if (kBase64Characters.find(c) == std::string_view::npos)
             return false;
@@ -172,11 +77,12 @@ void CheckDataUrls(std::string_view text, PictureScan& scan) {
         const char c = text[at];
         if (c != 'd' && c != 'D' && c != '&')
             continue;
-        if (!DataUrlAt(text, at))
+        if (SpelledAt(text, at, "data:") == 0)
             continue;
         const std::size_t end = UrlEnd(text, at);
         CheckPicture(
-            DataUrlContent(Decode(text.substr(at, end - at))), at, end - at, "a data: URL",
+            DataUrlContent(DecodeReferences(text.substr(at, end - at))), at, end - at,
+            "a data: URL",
             [](std::string_view picture) { return "data:image/svg+xml;base64," + Base64(picture); },
             scan);
         at = end;
@@ -189,11 +95,11 @@ void CheckText(std::string_view text, std::size_t at, std::size_t length, bool r
     // A character that is neither base64 nor part of a reference stays what it is once the
     // references are decoded: most text is passed over without a copy.
     if (!std::all_of(run.begin(), run.end(), [references](char c) {
-            return IsSpace(c) || kBase64Characters.find(c) != std::string_view::npos ||
+            return IsMarkupSpace(c) || kBase64Characters.find(c) != std::string_view::npos ||
                    (references && (c == '&' || c == '#' || c == ';'));
         }))
         return;
-    const std::string decoded = references ? Decode(run) : std::string(run);
+    const std::string decoded = references ? DecodeReferences(run) : std::string(run);
     if (!MayBeBase64(decoded))
         return;
     CheckPicture(

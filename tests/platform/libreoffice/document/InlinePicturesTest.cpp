@@ -240,6 +240,53 @@ TEST(InlinePicturesTest, PicturesLoseTheirLinksOutOrTheDocumentIsRefused) {
     }
 }
 
+struct LinkCase {
+    const char* what;
+    std::string document;
+    const char* gone; // no longer in the document
+    const char* kept; // still in it
+};
+
+TEST(InlinePicturesTest, LinkedPicturesFramesAndFilesLoseTheirLinks) {
+    const LinkCase cases[] = {
+        {"HTML, a body's background",
+         R"(<body background="file:///usr/share/a.png"><a href="http://example.org/">x</a>)",
+         "/usr/share/a.png", "http://example.org/"},
+        {"HTML, an embedded object", "<embed src=/usr/share/a.png width=9><img src=\"b.png\">",
+         "/usr/share/a.png", "b.png"},
+        {"HTML, a frame out of the folder", "<iframe src='../../../etc/hostname'></iframe>",
+         "hostname", "<iframe src=''>"},
+        {"HTML, the base of relative links", R"(<base href="file:///usr/share/"><img src="a.png">)",
+         "file:", "a.png"},
+        {"HTML, spelled in character references",
+         "<img src=\"" + References("file:///usr/share/a.png") + "\">", "&#", "<img src=\"\">"},
+        {"HTML, a style sheet's picture",
+         "<style>p { background: url( 'file:///usr/share/a.png' ) }</style><p "
+         "style=\"background:url(http://127.0.0.1:9/a.png)\">x",
+         "a.png", "url( '' )"},
+        {"HTML, a style sheet imported", "<style>@import \"http://127.0.0.1:9/a.css\";</style>",
+         "a.css", "@import \"\""},
+        {"WordML, a linked picture",
+         R"(<w:wordDocument xmlns:w="http://schemas.microsoft.com/office/word/2003/wordml" xmlns:v="urn:schemas-microsoft-com:vml">)"
+         R"(<w:pict><v:shape><v:imagedata src="wordml://1.png"/></v:shape><v:shape><v:imagedata src="file:///usr/share/a.png"/></v:shape></w:pict></w:wordDocument>)",
+         "/usr/share/a.png", "wordml://1.png"},
+        {"Flat ODF, a linked picture beside a hyperlink",
+         R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+         R"(<text:p><text:a xlink:href="http://example.org/">x</text:a><draw:frame><draw:image xlink:href="http://127.0.0.1:9/a.png"/></draw:frame></text:p></office:document>)",
+         "127.0.0.1", "http://example.org/"},
+    };
+    for (const LinkCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::string document = test.document;
+        bool changed = false;
+        std::string why;
+        ASSERT_TRUE(RemoveOutwardLinksFromPictures(document, changed, why)) << why;
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(document.find(test.gone), std::string::npos) << document;
+        EXPECT_NE(document.find(test.kept), std::string::npos) << document;
+    }
+}
+
 TEST(InlinePicturesTest, UnicodeTextWithALinkingPictureIsRefused) {
     const std::string html = Html("data:image/svg+xml;base64," + Base64(kLinkingSvg));
     std::string utf16 = "\xFF\xFE";
