@@ -44,6 +44,10 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// How far into a document markup must have started for LibreOffice to read it as HTML or XML:
+// its detection looks at the first line, in the first few kilobytes.
+constexpr std::size_t kMarkupStart = 64 << 10;
+
 bool IsUtf16(std::string_view document) {
     return document.starts_with("\xFF\xFE") || document.starts_with("\xFE\xFF") ||
            document.starts_with(std::string_view("<\0", 2)) ||
@@ -131,6 +135,15 @@ PictureScan Scan(std::string_view document) {
 
 bool RemoveOutwardLinksFromPictures(std::string& document, bool& changed, std::string& why) {
     changed = false;
+    // Word's, Excel's and PowerPoint's binary documents: their importers read records, not
+    // markup, and a text of the document's that looks like a link is a text.
+    if (document.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return true;
+    // Text that LibreOffice can take for no markup, which its detection finds near the start:
+    // its import links to nothing, and what looks like a link in it is text.
+    if (!IsUtf16(document) && !IsRtf(document) &&
+        document.substr(0, kMarkupStart).find('<') == std::string::npos)
+        return true;
     if (IsUtf16(document)) {
         // Pictures in UTF-16 are so rare that they are refused rather than rewritten.
         const PictureScan scan = ScanMarkup(Narrowed(document));

@@ -46,7 +46,7 @@ bool XmlPicturesStayIn(std::string_view text, std::string& why);
 PictureScan ScanRtfPictures(std::string_view text);
 
 // The document, in memory, cleaned in place (`changed` says whether it was); false with the
-// reason when it must be refused.
+// reason when it must be refused. Compound files (binary Office documents) are left as they are.
 bool RemoveOutwardLinksFromPictures(std::string& document, bool& changed, std::string& why);
 
 // The same for the file at the path, a private copy, rewritten where something was taken out;

@@ -183,6 +183,12 @@ TEST(InlinePicturesTest, PicturesLoseTheirLinksOutOrTheDocumentIsRefused) {
          Outcome::Refused, nullptr},
         {"text", "Plain words, PHONE numbers and &amp; <b>bold</b> text\n", Outcome::Unchanged,
          nullptr},
+        {"plain text", "href=file:///x,data:image/svg+xml;base64," + base64 + "\n",
+         Outcome::Unchanged, nullptr},
+        {"a binary document's text",
+         std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10) +
+             Html("data:image/svg+xml;base64," + base64) + "<img src=\"file:///x\">",
+         Outcome::Unchanged, nullptr},
         {"WordML", WordMl(base64), Outcome::Cleaned, XmlPicture},
         {"WordML, a clean SVG", WordMl(Base64(kCleanSvg)), Outcome::Unchanged, nullptr},
         {"WordML, the data split by a comment",
