@@ -8,8 +8,11 @@
 #include "platform/libreoffice/document/MarkupText.h"
 #include "platform/libreoffice/document/XmlLinks.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
+#include <vector>
 
 namespace platform::office {
 namespace {
@@ -34,7 +37,8 @@ std::string LocalName(std::string_view name) {
     return lowered;
 }
 
-// The element whose tag holds the attribute at `at`: the name after the last `<` before it.
+// The element whose tag holds the attribute at `at`, as a parser that ends a tag at its first
+// `>` reads it: the name after the last `<` before it.
 std::string ElementBefore(std::string_view text, std::size_t at) {
     const std::size_t open = text.rfind('<', at);
     if (open == std::string_view::npos)
@@ -48,6 +52,54 @@ std::string ElementBefore(std::string_view text, std::size_t at) {
     return LocalName(text.substr(start, end - start));
 }
 
+// The tags of the text as a parser that knows quotes reads them: where each starts and ends,
+// and its element's name.
+struct Tag {
+    std::size_t start, end;
+    std::string element;
+};
+std::vector<Tag> TagsOf(std::string_view text) {
+    std::vector<Tag> tags;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+        if (text.substr(at).starts_with("<!--")) {
+            const std::size_t end = text.find("-->", at + 4);
+            at = end == std::string_view::npos ? text.size() : end + 3;
+            continue;
+        }
+        std::size_t name = at + 1;
+        if (name < text.size() && text[name] == '/')
+            ++name;
+        std::size_t end = name;
+        while (end < text.size() && IsNameCharacter(text[end]))
+            ++end;
+        if (end == name) {
+            ++at;
+            continue;
+        }
+        const std::string element = LocalName(text.substr(name, end - name));
+        char quote = '\0';
+        while (end < text.size() && (quote != '\0' || text[end] != '>')) {
+            if (quote == '\0' && (text[end] == '"' || text[end] == '\''))
+                quote = text[end];
+            else if (text[end] == quote)
+                quote = '\0';
+            ++end;
+        }
+        tags.push_back({at, end, element});
+        at = end;
+    }
+    return tags;
+}
+
+std::string ElementAround(const std::vector<Tag>& tags, std::size_t at) {
+    const auto after =
+        std::upper_bound(tags.begin(), tags.end(), at,
+                         [](std::size_t at, const Tag& tag) { return at < tag.start; });
+    if (after == tags.begin() || std::prev(after)->end < at)
+        return {};
+    return std::prev(after)->element;
+}
+
 // Whether a linked reference leads out of the document, as a package's would. Inlined data is
 // the pictures' own pass's; WordML names its inlined pictures `wordml://`; CSS escapes may spell
 // anything.
@@ -59,13 +111,15 @@ bool LinkLeadsOut(std::string_view reference) {
     return reference.find('\\') != std::string_view::npos || LeadsOutOfPackage(reference);
 }
 
+// An unquoted value becomes a fragment, which brings no quote into the text around it.
 void EmptyIfOut(std::string_view text, std::size_t start, std::size_t end, bool quoted,
                 PictureScan& scan) {
     if (LinkLeadsOut(DecodeReferences(text.substr(start, end - start))))
-        scan.edits.push_back({start, end - start, quoted ? "" : "\"\""});
+        scan.edits.push_back({start, end - start, quoted ? "" : "#"});
 }
 
 void CheckAttributes(std::string_view text, PictureScan& scan) {
+    const std::vector<Tag> tags = TagsOf(text);
     for (std::size_t equals = text.find('='); equals != std::string_view::npos;
          equals = text.find('=', equals + 1)) {
         std::size_t nameEnd = equals;
@@ -81,9 +135,12 @@ void CheckAttributes(std::string_view text, PictureScan& scan) {
         if (!url)
             continue;
         if (name == "href") {
-            const std::string element = ElementBefore(text, nameStart);
-            if (element == "a" || element == "area")
-                continue; // followed only when clicked
+            // Followed only when clicked, when both ways of reading the tags agree that it is a
+            // hyperlink's.
+            const std::string before = ElementBefore(text, nameStart);
+            const std::string around = ElementAround(tags, nameStart);
+            if ((before == "a" || before == "area") && before == around)
+                continue;
         }
         std::size_t start = equals + 1;
         while (start < text.size() && IsMarkupSpace(text[start]))

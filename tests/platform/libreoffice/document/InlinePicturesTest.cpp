@@ -258,8 +258,12 @@ TEST(InlinePicturesTest, LinkedPicturesFramesAndFilesLoseTheirLinks) {
         {"HTML, a body's background",
          R"(<body background="file:///usr/share/a.png"><a href="http://example.org/">x</a>)",
          "/usr/share/a.png", "http://example.org/"},
+        {"HTML, a style sheet behind a hyperlink's tag",
+         R"(<a title="<link rel=stylesheet href=http://127.0.0.1:9/a.css>">x</a>)"
+         R"(<link title="<a" rel=stylesheet href="http://127.0.0.1:9/b.css">)",
+         ".css", "<a title="},
         {"HTML, an embedded object", "<embed src=/usr/share/a.png width=9><img src=\"b.png\">",
-         "/usr/share/a.png", "b.png"},
+         "/usr/share/a.png", "<embed src=# width=9><img src=\"b.png\">"},
         {"HTML, a frame out of the folder", "<iframe src='../../../etc/hostname'></iframe>",
          "hostname", "<iframe src=''>"},
         {"HTML, the base of relative links", R"(<base href="file:///usr/share/"><img src="a.png">)",
