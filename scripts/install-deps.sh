@@ -10,9 +10,10 @@ packages=(
   # build
   g++ cmake make pkg-config libgs-dev libgtest-dev libgmock-dev libreoffice-dev libwxgtk3.2-dev
   clang-format
-  # build: documents are read as zip packages of XML parts to take their links out; a long PDF's
-  # pages are counted by qpdf before they are shared out
-  libzip-dev libxml2-dev libqpdf-dev
+  # build: documents are read as zip packages of XML parts to take their links out, compressed
+  # SVGs inflated to check theirs; a long PDF's pages are counted by qpdf before they are shared
+  # out
+  libzip-dev libxml2-dev zlib1g-dev libqpdf-dev
   # run: Ghostscript, and LibreOffice for office documents, with a font for Chinese text
   libgs10 libqpdf29 ghostscript libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   fonts-wqy-microhei libwxgtk3.2-1

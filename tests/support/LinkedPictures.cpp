@@ -3,6 +3,7 @@
 
 #include "RunProgram.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -15,6 +16,21 @@ void PutLittleEndian(std::string& bytes, std::uint32_t value, int count) {
 }
 
 } // namespace
+
+std::string Base64(const std::string& bytes) {
+    constexpr const char* kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 3; ++j)
+            group = group << 8 | (j < count ? static_cast<unsigned char>(bytes[i + j]) : 0u);
+        for (std::size_t j = 0; j < 4; ++j)
+            text += j <= count ? kAlphabet[(group >> (18 - 6 * j)) & 0x3F] : '=';
+    }
+    return text;
+}
 
 std::string OnePixelBmp(std::uint32_t rgb) {
     std::string bmp = "BM";

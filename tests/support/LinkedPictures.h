@@ -14,6 +14,9 @@ std::string OnePixelBmp(std::uint32_t rgb);
 // it apart in a PDF.
 std::string SolidBmp(int width, int height, std::uint32_t rgb);
 
+// The bytes in base64, as a data: URL carries them.
+std::string Base64(const std::string& bytes);
+
 // A flat ODF text document with one paragraph per linked picture URL.
 std::string LinkingDocument(const std::string& firstUrl, const std::string& secondUrl);
 

@@ -3,8 +3,10 @@
 
 #include "platform/kernel/BoundedRun.h"
 #include "platform/kernel/Trace.h"
+#include "platform/libreoffice/document/InlinePictures.h"
 #include "platform/libreoffice/document/MarkupStart.h"
 #include "platform/libreoffice/document/PartTypes.h"
+#include "platform/libreoffice/document/PictureLinks.h"
 #include "platform/libreoffice/document/VmlLinks.h"
 #include "platform/libreoffice/document/XmlLinks.h"
 
@@ -219,7 +221,8 @@ enum class Outcome { Kept, Rewritten, Dropped, Refused };
 // document is not itself without it.
 Outcome CleanXmlPart(ZipPart& part, std::string_view name, bool main, ScratchFile& scratch) {
     const XmlLinks result = RemoveOutwardLinks(
-        part, [&scratch](std::string_view bytes) { return scratch.Write(bytes); });
+        part, [&scratch](std::string_view bytes) { return scratch.Write(bytes); },
+        LeadsOutOfPackagedPart);
     switch (result) {
     case XmlLinks::None:
         return Outcome::Kept;
@@ -344,7 +347,7 @@ bool CheckDocument(const std::string& path) {
     if (file.gcount() != static_cast<std::streamsize>(end.size()))
         return false;
     if (!IsPackage(start, end))
-        return true;
+        return RemoveOutwardLinksFromPicturesIn(path);
     Unpacked unpacked;
     bool changed = false;
     return CleanPackage(path, 0, unpacked, changed);

@@ -9,12 +9,12 @@ namespace platform::office {
 
 // Rewrites the file at the path, a private copy, so that nothing in it leads LibreOffice out of
 // it: every XML part of a zip package (Office Open XML, OpenDocument, and packages embedded in
-// them) loses the links that RemoveOutwardLinks takes out; other files are left to the walls
-// below (see OfficeGuard). A part that is not well-formed XML is left out of the copy (traced),
-// unless it is the document's main part or a list of the package's parts. False when the
-// document cannot be checked (a package that cannot be read, a main part that is not
-// well-formed, a part that declares what cannot be checked or is beyond the limits below, or a
-// check that outlasts its time): it must not be opened.
+// them) loses the links that RemoveOutwardLinks takes out; any other file loses those of the
+// pictures it embeds (InlinePictures). A part that is not well-formed XML is left out of the copy
+// (traced), unless it is the document's main part or a list of the package's parts. False when
+// the document cannot be checked (a package that cannot be read, a main part that is not
+// well-formed, a part that declares what cannot be checked or is beyond the limits below, a
+// picture that cannot be cleaned, or a check that outlasts its time): it must not be opened.
 //
 // The check reads parts as streams and writes rewritten parts to files beside the copy, so its
 // memory does not grow with the package; it runs in a child process that may map a few hundred

@@ -333,14 +333,16 @@ bool OutwardRelationship(int attributeCount, const xmlChar** attributes) {
     return RelationshipLeadsOut(type, target, mode);
 }
 
-bool LeadsOut(std::string_view elementNamespace, bool hyperlink, const Attribute& attribute) {
+bool LeadsOut(const LinkTest& leadsOut, std::string_view elementNamespace, bool hyperlink,
+              const Attribute& attribute) {
     return !hyperlink && IsUrlAttribute(elementNamespace, attribute.ns, attribute.local) &&
-           LeadsOutOfPackage(attribute.value);
+           leadsOut(attribute.value);
 }
 
 // The first pass: whether anything leads out, without writing anything.
 class Scan final : public PartHandler {
 public:
+    explicit Scan(const LinkTest& leadsOut) : m_leadsOut(leadsOut) {}
     bool outward() const { return m_outward; }
 
 private:
@@ -368,13 +370,15 @@ private:
         }
         const bool hyperlink = IsHyperlinkElement(elementNamespace, element);
         for (int i = 0; i < attributeCount; ++i)
-            scan.m_outward |= LeadsOut(elementNamespace, hyperlink, AttributeAt(attributes, i));
+            scan.m_outward |=
+                LeadsOut(scan.m_leadsOut, elementNamespace, hyperlink, AttributeAt(attributes, i));
     }
 
     static void EndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
         --Of(context).m_depth;
     }
 
+    const LinkTest& m_leadsOut;
     bool m_outward = false;
     int m_depth = 0;
 };
@@ -413,7 +417,8 @@ std::string DeclarationOf(std::string_view prefix) {
 // stays valid and links nowhere.
 class Rewrite final : public PartHandler {
 public:
-    explicit Rewrite(xmlTextWriter* writer) : m_writer(writer) {}
+    Rewrite(xmlTextWriter* writer, const LinkTest& leadsOut)
+        : m_writer(writer), m_leadsOut(leadsOut) {}
 
 private:
     void Fill(xmlSAXHandler& handler) override {
@@ -476,7 +481,8 @@ private:
         for (int i = 0; i < attributeCount && rewrite.Writes(); ++i) {
             const Attribute attribute = AttributeAt(attributes, i);
             const std::string value =
-                !relationship && LeadsOut(elementNamespace, hyperlink, attribute)
+                !relationship &&
+                        LeadsOut(rewrite.m_leadsOut, elementNamespace, hyperlink, attribute)
                     ? std::string()
                     : std::string(attribute.value);
             rewrite.Check(xmlTextWriterWriteAttribute(
@@ -526,11 +532,12 @@ private:
     }
 
     xmlTextWriter* m_writer;
+    const LinkTest& m_leadsOut;
     int m_depth = 0;
     int m_skipFrom = 0; // the depth of a relationship being left out
 };
 
-bool Rewritten(XmlPart& part, const XmlOutput& output) {
+bool Rewritten(XmlPart& part, const XmlOutput& output, const LinkTest& leadsOut) {
     Sink sink{output};
     xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(WriteOutput, CloseNothing, &sink, nullptr);
     if (buffer == nullptr)
@@ -541,7 +548,7 @@ bool Rewritten(XmlPart& part, const XmlOutput& output) {
         xmlOutputBufferClose(buffer);
         return false;
     }
-    const bool copied = Rewrite(writer.get()).Parse(part) == Pass::Read;
+    const bool copied = Rewrite(writer.get(), leadsOut).Parse(part) == Pass::Read;
     writer.reset();
     return copied && !sink.failed;
 }
@@ -589,8 +596,8 @@ bool LeadsOutOfPackage(std::string_view reference) {
     return false;
 }
 
-XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output) {
-    Scan scan;
+XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output, const LinkTest& leadsOut) {
+    Scan scan(leadsOut);
     switch (scan.Parse(part)) {
     case Pass::Read:
         break;
@@ -601,16 +608,19 @@ XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output) {
     }
     if (!scan.outward() && !scan.declares())
         return XmlLinks::None;
-    return Rewritten(part, output) ? XmlLinks::Removed : XmlLinks::Unreadable;
+    return Rewritten(part, output, leadsOut) ? XmlLinks::Removed : XmlLinks::Unreadable;
 }
 
-XmlLinks RemoveOutwardLinks(std::string& xml) {
+XmlLinks RemoveOutwardLinks(std::string& xml, const LinkTest& leadsOut) {
     MemoryPart part(xml);
     std::string written;
-    const XmlLinks result = RemoveOutwardLinks(part, [&written](std::string_view bytes) {
-        written.append(bytes);
-        return true;
-    });
+    const XmlLinks result = RemoveOutwardLinks(
+        part,
+        [&written](std::string_view bytes) {
+            written.append(bytes);
+            return true;
+        },
+        leadsOut);
     if (result == XmlLinks::Removed)
         xml = std::move(written);
     return result;

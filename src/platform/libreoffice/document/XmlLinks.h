@@ -36,6 +36,10 @@ public:
 // Where a rewritten part goes, in pieces; false when it cannot be written.
 using XmlOutput = std::function<bool(std::string_view bytes)>;
 
+// Whether a reference in a URL attribute leads out: LeadsOutOfPackage for a package's parts, a
+// stricter test for a picture embedded in a document, which has nothing of its own to refer to.
+using LinkTest = std::function<bool(std::string_view reference)>;
+
 // Takes out of an XML part every link that LibreOffice would follow out of the package while it
 // loads or draws the document, whatever the namespace prefixes are:
 // - relationships of Office Open XML with an external or foreign target (hyperlinks to web and
@@ -48,9 +52,10 @@ using XmlOutput = std::function<bool(std::string_view bytes)>;
 // markup, no references) are expanded where they are referenced, within a budget; any other
 // entity or an attribute's default ends the check where the declaration stands: its references
 // would hide links, and nested ones are how a small part takes a parser's memory and time.
-XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output);
+XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output,
+                            const LinkTest& leadsOut = LeadsOutOfPackage);
 
 // The same for a part in memory, rewritten in place.
-XmlLinks RemoveOutwardLinks(std::string& xml);
+XmlLinks RemoveOutwardLinks(std::string& xml, const LinkTest& leadsOut = LeadsOutOfPackage);
 
 } // namespace platform::office

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Documents that link pictures to a local file or to a web server are converted without the
 // linked content being read or fetched; their embedded pictures are drawn as ever.
+#include "LinkedPictures.h"
 #include "LocalWebServer.h"
 #include "PathText.h"
 #include "ZipText.h"
@@ -84,5 +85,42 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '-', '_');
         return name + (std::get<1>(info.param) ? "_Confined" : "_Unconfined");
     });
+
+// An HTML document whose body's background is a picture of LibreOffice's own installation, which
+// it may read however it is confined, and whose inlined picture is an SVG that links to the same
+// picture and to a web server, beside a picture inlined in it. Only that one is drawn.
+class InlinedPictureTest : public OfficeProgramTest {};
+
+// The width and height a PNG file's header gives.
+std::pair<int, int> PngSize(const std::string& png) {
+    const auto at = [&png](std::size_t i) {
+        return static_cast<int>(static_cast<unsigned char>(png.at(i)));
+    };
+    return {at(18) << 8 | at(19), at(22) << 8 | at(23)};
+}
+
+TEST_F(InlinedPictureTest, HtmlDrawsNothingItOrItsSvgLinksTo) {
+    const std::string installed = "/usr/lib/libreoffice/program/intro.png";
+    ASSERT_TRUE(fs::exists(installed));
+    const auto [width, height] = PngSize(ReadFile(installed));
+    LocalWebServer server(SolidBmp(13, 3, 0xFF0000));
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">)"
+        R"(<image width="100" height="100" xlink:href=")" +
+        FileUrl(installed) + R"("/><image width="100" height="100" href=")" + server.Url() +
+        R"(picture.bmp"/><image width="50" height="50" href="data:image/bmp;base64,)" +
+        Base64(SolidBmp(7, 5, 0x0000FF)) + R"("/></svg>)";
+    const fs::path source = dir.path() / "inlined.doc";
+    WriteFile(source.string(), "<html><body background=\"" + FileUrl(installed) +
+                                   "\"><p>Inlined</p><img src=\"data:image/svg+xml;base64," +
+                                   Base64(svg) + "\" width=\"100\" height=\"100\"></body></html>");
+    const ProgramRun run = Run(Command(source), Environment());
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    const fs::path pdf = out() / "inlined.pdf";
+    EXPECT_TRUE(DrawsPictureOfSize(pdf, 7, 5)) << "the inlined picture is drawn";
+    EXPECT_FALSE(DrawsPictureOfSize(pdf, width, height)) << "the installed picture is drawn";
+    EXPECT_EQ(PicturesIn(pdf), 1) << "nothing linked is drawn";
+    EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
+}
 
 } // namespace
