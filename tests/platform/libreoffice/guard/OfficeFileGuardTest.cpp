@@ -43,6 +43,10 @@ TEST(OfficeFileGuardTest, OpensWhatTheRulesAllowAndNothingElse) {
          {"/bin/sh", "-c", "echo x > " + ShellQuoted(top + "/allowed/new.txt")},
          false},
         {"a folder listed outside every rule", {"/bin/ls", top}, false},
+        // Another program would run without the guard.
+        {"a program started", {"/bin/sh", "-c", "/bin/true"}, false},
+        // LibreOffice makes its pipes in /tmp only where it is writable, as `access` says.
+        {"/tmp asked whether writable", {"/bin/sh", "-c", "test -w /tmp"}, false},
     };
     // The loader splits LD_PRELOAD at spaces and colons, which the build's path may hold: the
     // guard is preloaded from a folder of plain name.
@@ -63,6 +67,26 @@ TEST(OfficeFileGuardTest, OpensWhatTheRulesAllowAndNothingElse) {
     }
     EXPECT_TRUE(fs::exists(dir.path() / "writable" / "new.txt"));
     EXPECT_FALSE(fs::exists(dir.path() / "allowed" / "new.txt"));
+}
+
+// Where Landlock holds the files, the guard only keeps LibreOffice's pipes out of /tmp.
+TEST(OfficeFileGuardTest, ForPipesAloneItOpensAndRunsAnythingButSaysTmpIsNotWritable) {
+    ScopedTempDir dir;
+    WriteFile((dir.path() / "private.txt").string(), "private\n");
+    ScopedTempDir plain(fs::path("/tmp"));
+    const fs::path guard = plain.path() / "pagecast-office-files.so";
+    fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, guard);
+    const ProgramEnvironment pipes{
+        {}, {{"LD_PRELOAD", guard.string()}, {"PAGECAST_OFFICE_GUARD", "pipes"}}, {}};
+    EXPECT_EQ(RunProgram({"/bin/cat", (dir.path() / "private.txt").string()}, pipes).exitCode, 0);
+    EXPECT_EQ(RunProgram({"/bin/sh", "-c", "/bin/true"}, pipes).exitCode, 0);
+    for (const char* folder : {"/tmp", "/tmp/", "/var/tmp"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_NE(RunProgram({"/bin/sh", "-c", std::string("test -w ") + folder}, pipes).exitCode,
+                  0);
+        EXPECT_EQ(RunProgram({"/bin/sh", "-c", std::string("test -r ") + folder}, pipes).exitCode,
+                  0);
+    }
 }
 
 } // namespace
