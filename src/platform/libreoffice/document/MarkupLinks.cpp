@@ -12,6 +12,7 @@
 #include <array>
 #include <cctype>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace platform::office {
@@ -111,6 +112,26 @@ bool LinkLeadsOut(std::string_view reference) {
     return reference.find('\\') != std::string_view::npos || LeadsOutOfPackage(reference);
 }
 
+// A value that starts after blanks at `from`: quoted, up to its closing quote; else up to one of
+// `stops`. Its bounds, and whether it was quoted; none where only blanks are left.
+struct ValueSpan {
+    std::size_t start;
+    std::size_t end;
+    bool quoted;
+};
+std::optional<ValueSpan> ValueAfter(std::string_view text, std::size_t from, const char* stops) {
+    std::size_t start = from;
+    while (start < text.size() && IsMarkupSpace(text[start]))
+        ++start;
+    if (start >= text.size())
+        return std::nullopt;
+    const bool quoted = text[start] == '"' || text[start] == '\'';
+    std::size_t end = quoted ? text.find(text[start], start + 1) : text.find_first_of(stops, start);
+    if (end == std::string_view::npos)
+        end = text.size();
+    return ValueSpan{quoted ? start + 1 : start, end, quoted};
+}
+
 // An unquoted value becomes a fragment, which brings no quote into the text around it.
 void EmptyIfOut(std::string_view text, std::size_t start, std::size_t end, bool quoted,
                 PictureScan& scan) {
@@ -142,23 +163,10 @@ void CheckAttributes(std::string_view text, PictureScan& scan) {
             if ((before == "a" || before == "area") && before == around)
                 continue;
         }
-        std::size_t start = equals + 1;
-        while (start < text.size() && IsMarkupSpace(text[start]))
-            ++start;
-        if (start == text.size())
+        const auto value = ValueAfter(text, equals + 1, " \t\r\n\f>");
+        if (!value)
             break;
-        std::size_t end;
-        const bool quoted = text[start] == '"' || text[start] == '\'';
-        if (quoted) {
-            end = text.find(text[start], start + 1);
-            if (end == std::string_view::npos)
-                end = text.size();
-            ++start;
-        } else {
-            end = start;
-            while (end < text.size() && !IsMarkupSpace(text[end]) && text[end] != '>')
-                ++end;
-        }
+        const auto [start, end, quoted] = *value;
         EmptyIfOut(text, start, end, quoted, scan);
         equals = std::max(equals, end == text.size() ? end - 1 : end);
     }
@@ -171,23 +179,10 @@ void CheckStyleUrls(std::string_view text, PictureScan& scan) {
             const std::size_t after = SpelledAt(text, at, keyword);
             if (after == 0)
                 continue;
-            std::size_t start = after;
-            while (start < text.size() && IsMarkupSpace(text[start]))
-                ++start;
-            if (start == text.size())
+            const auto value = ValueAfter(text, after, ") \t\r\n\f;\"'<>");
+            if (!value)
                 break;
-            std::size_t end;
-            const bool quoted = text[start] == '"' || text[start] == '\'';
-            if (quoted) {
-                end = text.find(text[start], start + 1);
-                if (end == std::string_view::npos)
-                    end = text.size();
-                ++start;
-            } else {
-                end = text.find_first_of(") \t\r\n\f;\"'<>", start);
-                if (end == std::string_view::npos)
-                    end = text.size();
-            }
+            const auto [start, end, quoted] = *value;
             // `@import url(...)` is the other keyword's.
             if (keyword == "@import" && !quoted)
                 continue;
