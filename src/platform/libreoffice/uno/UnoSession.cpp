@@ -32,6 +32,7 @@ using css::uno::UNO_QUERY_THROW;
 constexpr int kExitRestartRequested = 81;
 constexpr auto kConnectTimeout = std::chrono::seconds(120);
 constexpr auto kConnectPoll = std::chrono::milliseconds(2);
+constexpr auto kGivenUpGrace = std::chrono::milliseconds(200);
 
 // LibreOffice runs its graphics self-tests at every start until its profile records that this
 // version has been started before, which only its document windows record. Headless, nothing
@@ -117,10 +118,11 @@ bool UnoSession::Connect() {
               rtl::OUStringToOString(error.Message, RTL_TEXTENCODING_UTF8).getStr());
     }
     if (!connected) {
-        // Given up before it served anything: nothing of it is worth waiting for.
+        // Given up before it served anything: nothing of it is worth waiting for, beyond the
+        // moment its keeper takes to tell how it ended, where it has.
         m_desktop.clear();
         m_remote.clear();
-        m_process.WaitOrKill(std::chrono::milliseconds(0));
+        m_process.WaitOrKill(kGivenUpGrace);
     }
     return connected;
 }
