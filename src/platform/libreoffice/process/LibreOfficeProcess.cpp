@@ -169,6 +169,16 @@ std::string NamespaceOf(const std::string& process, const char* kind) {
     return ::readlink(path.c_str(), link, sizeof link - 1) > 0 ? link : "";
 }
 
+// Whether the process still runs: a zombie, or one gone, has no mappings to look at.
+bool Running(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return false;
+    const char state = line.size() > line.rfind(')') + 2 ? line[line.rfind(')') + 2] : 'X';
+    return state != 'Z' && state != 'X';
+}
+
 // How many seccomp filters the process runs under, from its status; -1 when unknown.
 int SeccompFilters(pid_t process) {
     std::ifstream status("/proc/" + std::to_string(process) + "/status");
@@ -296,26 +306,30 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, const std::string&
     return true;
 }
 
-bool LibreOfficeProcess::ConfinementInForce() {
+LibreOfficeProcess::Confinement LibreOfficeProcess::ConfinementInForce() {
     std::lock_guard lock(m_mutex);
     // An adopted LibreOffice was seen confined when its first conversion started it.
     if (m_adopted)
-        return true;
+        return Confinement::InForce;
     const pid_t office = m_pid >= 0 ? ChildOf(m_pid) : -1;
-    if (office < 0) {
-        Trace("LibreOffice is given up: its process cannot be found under its keeper %d", m_pid);
-        return false;
-    }
+    // One that ended on its way up (a profile it cannot start on) has no mappings left to look
+    // at: its end is for its owner to read.
+    if (office < 0 || !Running(office))
+        return Confinement::Gone;
     if (!m_fileGuard.LoadedIn(office)) {
+        if (!Running(office))
+            return Confinement::Gone;
         Trace("LibreOffice is given up: the file guard %s is not loaded in it",
               m_fileGuard.path().c_str());
-        return false;
+        return Confinement::NotInForce;
     }
     if (m_userEntryLent && !m_userEntry.LoadedIn(office)) {
+        if (!Running(office))
+            return Confinement::Gone;
         Trace("LibreOffice is given up: nss_wrapper (%s) is not loaded in it, so it cannot name "
               "its user and would open its pipes to everyone",
               m_userEntry.path().c_str());
-        return false;
+        return Confinement::NotInForce;
     }
     const bool guardsFiles = m_confinement != nullptr && !m_confinement->FilesByLandlock();
     if (guardsFiles)
@@ -331,7 +345,7 @@ bool LibreOfficeProcess::ConfinementInForce() {
                                         : ", its files held by Landlock";
     m_walls += m_userEntryLent ? ", a lent user entry" : ", the system's user entry";
     m_walls += ", its pipes in its profile";
-    return true;
+    return Confinement::InForce;
 }
 
 std::uint64_t LibreOfficeProcess::StartedAs(bool confined) {

@@ -34,9 +34,11 @@ public:
     // ours alone); false when it cannot be started. Its keeper holds the profile's lock
     // (`profileLock`, -1 for none) until it has ended.
     bool Start(const std::string& profileUrl, const std::string& pipeFolder, int profileLock = -1);
-    // True when what is preloaded into the running process to hold it (the file guard, the lent
-    // user entry) is seen loaded in it; traced either way. Says which walls stand around it.
-    bool ConfinementInForce();
+    // Whether what is preloaded into the running process to hold it (the file guard, the lent
+    // user entry) is seen loaded in it, traced either way; Gone when the process has ended or is
+    // ending, and nothing can be told. Says which walls stand around it.
+    enum class Confinement { InForce, NotInForce, Gone };
+    Confinement ConfinementInForce();
     // The walls seen around the running process, in words for the trace; empty before they have
     // been looked at.
     const std::string& Walls() const { return m_walls; }

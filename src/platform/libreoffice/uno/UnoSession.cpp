@@ -145,9 +145,15 @@ bool UnoSession::WaitForRemote(const std::string& profileUrl) {
         // What is preloaded to hold it is looked at once it has begun to make its pipes, before
         // any is trusted; a start after a restart is looked at anew.
         if (pipes.anything && confinementSeen != m_process.PipeName()) {
-            if (!m_process.ConfinementInForce())
+            switch (m_process.ConfinementInForce()) {
+            case LibreOfficeProcess::Confinement::InForce:
+                confinementSeen = m_process.PipeName();
+                break;
+            case LibreOfficeProcess::Confinement::NotInForce:
                 return false;
-            confinementSeen = m_process.PipeName();
+            case LibreOfficeProcess::Confinement::Gone:
+                break; // its end is read above, at the next look
+            }
         }
         if (pipes.controlPipe && confinementSeen == m_process.PipeName()) {
             try {

@@ -27,8 +27,10 @@ std::vector<std::string> SocketsOf(uid_t uid, const fs::path& folder = "/tmp",
                               std::to_string(st.st_mode & 0777));
     };
     if (beneath) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder, error))
-            look(entry.path());
+        // Other tests' folders come and go beneath it as it is read.
+        for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error))
+            look(entry->path());
     } else {
         for (const auto& entry : fs::directory_iterator(folder, error))
             look(entry.path());
