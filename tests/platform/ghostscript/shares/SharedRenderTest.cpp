@@ -164,9 +164,14 @@ protected:
         heard.folder = dir.path() / "render";
         fs::remove_all(heard.folder);
         fs::create_directories(heard.folder);
+        // As the program writes it: a "%" of the folder's path doubled, so that only the page's
+        // number is formatted (the build's path may hold one).
+        std::string folder;
+        for (const char c : heard.folder.string())
+            folder += c == '%' ? std::string("%%") : std::string(1, c);
         const std::vector<std::string> arguments = {
             "pdf2img",       "-dNOPAUSE", "-dBATCH",
-            "-sDEVICE=jpeg", "-r300",     "-sOutputFile=" + (heard.folder / "_%03d.jpg").string(),
+            "-sDEVICE=jpeg", "-r300",     "-sOutputFile=" + folder + "/_%03d.jpg",
             pdf.string()};
         RenderLimits limits;
         limits.pagePixels = 0;
