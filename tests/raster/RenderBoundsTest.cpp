@@ -6,6 +6,7 @@
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "platform/kernel/BoundedRun.h"
 
 #include <chrono>
 #include <csignal>
@@ -82,8 +83,9 @@ TEST_F(RenderBoundsTest, RenderingEndsAtItsTimeLimits) {
     // 0 is no limit; anything unreadable is the default: a plain document renders either way.
     const fs::path plain = dir.path() / "plain.pdf";
     WriteFile(plain.string(), MakeTestPdf(1));
-    for (const char* setting : {"PAGECAST_RENDER_TIMEOUT", "PAGECAST_RENDER_PAGE_TIMEOUT",
-                                "PAGECAST_RENDER_MEGAPIXELS", "PAGECAST_RENDER_MEGABYTES"}) {
+    for (const char* setting :
+         {"PAGECAST_RENDER_TIMEOUT", "PAGECAST_RENDER_PAGE_TIMEOUT", "PAGECAST_RENDER_MEGAPIXELS",
+          "PAGECAST_RENDER_MEGABYTES", "PAGECAST_RENDER_MEMORY"}) {
         for (const char* value : {"0", "soon", "-1"}) {
             ProgramEnvironment environment;
             environment.set = {{setting, value}};
@@ -175,6 +177,43 @@ TEST_F(RenderBoundsTest, EachPictureReachesTheOutputFolderOnceItsPageIsDone) {
     for (const fs::path& file : FilesUnder(dir.path() / "tmp"))
         EXPECT_NE(file.extension(), ".jpg") << "a picture left behind: " << file;
     pagecast.Kill(SIGKILL);
+}
+
+// Past its memory, one instance or the pages shared out over several, rendering fails with 2
+// at once and the trace names the limit; within it the same documents render.
+TEST_F(RenderBoundsTest, RenderingFailsWithinItsMemory) {
+    if (platform::kBoundedWorkRunsInProcess)
+        GTEST_SKIP() << "a sanitized build's shadow memory and quarantine take its memory limits";
+    WriteFile((dir.path() / "one.pdf").string(), MakeTestPdf(1));
+    WriteFile((dir.path() / "long.pdf").string(), MakeTestPdf(200));
+    struct Case {
+        const char* pdf;
+        const char* megabytes;
+        int exitCode;
+        std::size_t pictures;
+    };
+    const Case cases[] = {
+        {"one.pdf", "2", 2, 0},
+        {"long.pdf", "2", 2, 0},
+        // Within a few dozen megabytes an instance, a page at 1024 DPI is drawn in bands.
+        {"one.pdf", "100", 0, 1},
+        {"long.pdf", "300", 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pdf) + " within " + c.megabytes + " MB");
+        fs::remove_all(out());
+        fs::create_directories(out());
+        ProgramEnvironment environment;
+        environment.set = {{"PAGECAST_RENDER_MEMORY", c.megabytes}, {"PAGECAST_TRACE", "1"}};
+        const char* dpi = c.pictures > 1 ? "150" : "1024";
+        const ProgramRun run = Pagecast((dir.path() / c.pdf).string(), environment, dpi);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+        EXPECT_EQ(FileNames(out()).size(), c.pictures);
+        if (c.exitCode != 0) {
+            EXPECT_NE(run.standardError.find("PAGECAST_RENDER_MEMORY allows"), std::string::npos)
+                << run.standardError;
+        }
+    }
 }
 
 // A page too large for a JPEG leaves an empty picture and Ghostscript's "could not draw this page

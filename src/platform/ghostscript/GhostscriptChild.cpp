@@ -2,6 +2,7 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 
 #include "platform/ghostscript/GhostscriptEnvironment.h"
+#include "platform/ghostscript/request/DataLimit.h"
 #include "platform/kernel/InUseMark.h"
 #include "platform/kernel/Pipe.h"
 #include "platform/kernel/TempPath.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -94,7 +96,8 @@ void CloseAllBut(std::vector<int> keep) {
 [[noreturn]] void
 RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& work,
          const GhostscriptStdio& stdio, const std::string& scratch, pid_t parent, int output,
-         int error, int result, std::vector<int> inherited, unsigned long long fileBytes) {
+         int error, int result, std::vector<int> inherited, unsigned long long fileBytes,
+         unsigned long long memory) {
     // Ends with the program, however the program ends; a group of its own, so that the copies
     // a shared rendering makes are stopped with it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -116,6 +119,12 @@ RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& 
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit files{fileBytes, fileBytes};
         ::setrlimit(RLIMIT_FSIZE, &files);
+    }
+    // The whole rendering's memory, beyond what the copy of the program starts with (its pages
+    // shared with the program until written): instances made from here lower it to their share.
+    if (memory > 0) {
+        if (const auto base = MappedDataBytes())
+            LimitData(0, *base, memory);
     }
     PipeEnds ends{output, error, stdio};
     const GhostscriptStdio childStdio = PipeStdio(ends);
@@ -182,6 +191,8 @@ public:
     ChildWatch(const GhostscriptStdio& stdio, const RenderLimits& limits, WrittenPictures& pictures)
         : m_stdio(stdio), m_limits(limits), m_pictures(pictures) {}
 
+    bool OutOfMemory() const { return m_outOfMemory; }
+
     Outcome RelayUntilDone(const platform::Pipe& output, const platform::Pipe& error) {
         const auto start = std::chrono::steady_clock::now();
         const auto runDeadline = start + m_limits.run;
@@ -226,8 +237,16 @@ private:
             return errno == EINTR || errno == EAGAIN;
         if (got == 0)
             return false;
+        Notice(std::string_view(buffer, static_cast<std::size_t>(got)));
         Hand(callback, stream, buffer, static_cast<std::size_t>(got));
         return true;
+    }
+
+    // Whether Ghostscript said that an allocation was refused: its VMerror, or the system's
+    // error it reports with one.
+    void Notice(std::string_view text) {
+        for (const std::string_view sign : {"VMerror", "Cannot allocate memory"})
+            m_outOfMemory = m_outOfMemory || text.find(sign) != std::string_view::npos;
     }
 
     void Hand(int (*callback)(void*, const char*, int), int stream, const char* text,
@@ -263,6 +282,7 @@ private:
     }
 
     void FlushOutput() {
+        Notice(m_line);
         if (!m_line.empty() && !m_overBytes)
             Hand(m_stdio.output, STDOUT_FILENO, m_line.data(), m_line.size());
         m_line.clear();
@@ -274,6 +294,7 @@ private:
     std::string m_line;
     std::chrono::steady_clock::time_point m_pageDeadline;
     bool m_overBytes = false;
+    bool m_outOfMemory = false;
 };
 
 const char* Reason(Outcome outcome) {
@@ -313,7 +334,7 @@ int RunGhostscriptInChild(
     }
     if (child == 0)
         RunChild(work, stdio, scratch.path(), parent, output.write(), error.write(), result.write(),
-                 inherited, limits.runBytes);
+                 inherited, limits.runBytes, limits.memory);
     output.CloseWrite();
     error.CloseWrite();
     result.CloseWrite();
@@ -342,8 +363,16 @@ int RunGhostscriptInChild(
     if (finished && ::read(result.read(), &code, sizeof(code)) != sizeof(code)) {
         code = gs_error_Fatal;
         if (WIFSIGNALED(status))
-            platform::Trace("Ghostscript ended by signal %d", WTERMSIG(status));
+            platform::Trace("Ghostscript ended by signal %d%s", WTERMSIG(status),
+                            limits.memory > 0 ? " (refused memory past PAGECAST_RENDER_MEMORY, "
+                                                "or crashed)"
+                                              : "");
     }
+    // Ghostscript reports the allocation it was refused, and goes on to fail the run.
+    if (code != 0 && code != gs_error_Quit && limits.memory > 0 && watch.OutOfMemory())
+        platform::Trace("Ghostscript stopped: it needed more memory than PAGECAST_RENDER_MEMORY "
+                        "allows (%llu MB for the whole rendering)",
+                        limits.memory >> 20);
     return code;
 }
 

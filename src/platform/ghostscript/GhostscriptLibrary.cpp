@@ -13,6 +13,7 @@
 #include "platform/ghostscript/request/GhostscriptRequest.h"
 #include "platform/ghostscript/request/RenderLimits.h"
 #include "platform/ghostscript/shares/CoreUse.h"
+#include "platform/ghostscript/shares/MemoryUse.h"
 #include "platform/ghostscript/shares/SharedRender.h"
 #include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
@@ -127,6 +128,7 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
     // Read before the child is confined, which may see neither its control group nor the CPUs'
     // times: /proc/stat stays open for it.
     const unsigned usableCores = limits.instances == 1 ? 1 : platform::ghostscript::UsableCores();
+    const std::optional<unsigned long long> memoryLeft = platform::ghostscript::MemoryLeft();
     platform::ghostscript::CoreIdleness idleness;
     std::vector<int> inherited = held.descriptors();
     if (idleness.descriptor() >= 0)
@@ -141,7 +143,7 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
             // Exited there, closing the device, so that the last picture is whole before the
             // child ends.
             return platform::ghostscript::RenderInShares(instance, *calls, request, child, limits,
-                                                         usableCores, idleness);
+                                                         usableCores, idleness, memoryLeft);
         },
         StdioOf(instance), limits, reach.outputFolder, inherited,
         [](const std::string& name) { return platform::ghostscript::IsSharePictureName(name); });
