@@ -216,6 +216,42 @@ TEST_F(RenderBoundsTest, RenderingFailsWithinItsMemory) {
     }
 }
 
+// Only a PDF is rendered: a PostScript program under a PDF's name, which would set its own page
+// size and page procedures past the pixel limit, is refused before Ghostscript starts.
+TEST_F(RenderBoundsTest, WhatIsNoPdfIsNotRendered) {
+    const std::string postScript = "<< /PageSize [14400 14400] /BeginPage { pop } >> "
+                                   "setpagedevice\n0 0 moveto 9 9 lineto stroke\nshowpage\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"postscript.pdf", "%!PS\n" + postScript, 2},
+        {"bare-postscript.pdf", postScript, 2},
+        {"postscript-then-pdf.pdf", "%!PS\n" + postScript + MakeTestPdf(1), 2},
+        {"header-too-late.pdf", std::string(1100, ' ') + MakeTestPdf(1), 2},
+        // As Ghostscript reads them: garbage before the header is warned of, the PDF rendered.
+        {"garbage-first.pdf", "From a mail gateway\n" + MakeTestPdf(1), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out());
+        fs::create_directories(out());
+        const fs::path source = dir.path() / c.name;
+        WriteFile(source.string(), c.bytes);
+        ProgramEnvironment environment;
+        environment.set = {{"PAGECAST_TRACE", "1"}};
+        const ProgramRun run = Pagecast(source.string(), environment);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+        EXPECT_EQ(FileNames(out()).size(), c.exitCode == 0 ? 1U : 0U);
+        EXPECT_EQ(run.standardError.find("Ghostscript not run: the document is no PDF") !=
+                      std::string::npos,
+                  c.exitCode != 0)
+            << run.standardError;
+    }
+}
+
 // A page too large for a JPEG leaves an empty picture and Ghostscript's "could not draw this page
 // at all": no success.
 TEST_F(RenderBoundsTest, APageGhostscriptCouldNotDrawIsAFailure) {

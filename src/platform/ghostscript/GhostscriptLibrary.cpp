@@ -9,8 +9,10 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
 #include "platform/ghostscript/HeldDocuments.h"
+#include "platform/ghostscript/program/PdfOnly.h"
 #include "platform/ghostscript/request/GhostscriptEntryPoints.h"
 #include "platform/ghostscript/request/GhostscriptRequest.h"
+#include "platform/ghostscript/request/PdfHeader.h"
 #include "platform/ghostscript/request/RenderLimits.h"
 #include "platform/ghostscript/shares/CoreUse.h"
 #include "platform/ghostscript/shares/MemoryUse.h"
@@ -87,6 +89,7 @@ GSDLLEXPORT void GSDLLAPI gsapi_delete_instance(void* instance) {
         std::lock_guard lock(g_stdioMutex);
         g_stdio.erase(instance);
     }
+    platform::ghostscript::ForgetAcceptOnlyPdf(instance);
     if (const GhostscriptEntryPoints* calls = Calls())
         calls->deleteInstance(instance);
 }
@@ -121,6 +124,12 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
     platform::ghostscript::GhostscriptRequest request =
         platform::ghostscript::ReadGhostscriptRequest(argc, argv);
     const platform::ghostscript::HeldDocuments held(request);
+    if (platform::ghostscript::AcceptsOnlyPdf(instance) && !held.AllStartAsPdf()) {
+        platform::Trace("Ghostscript not run: the document is no PDF (Ghostscript would run it as "
+                        "PostScript: no %%PDF- in its first %zu bytes, or a PostScript start)",
+                        platform::ghostscript::kPdfHeaderWindow);
+        return gs_error_syntaxerror;
+    }
     platform::ghostscript::GhostscriptReach reach =
         platform::ghostscript::ReachOfArguments(request);
     const platform::ghostscript::RenderLimits limits =
