@@ -216,6 +216,21 @@ TEST_F(RenderBoundsTest, RenderingFailsWithinItsMemory) {
     }
 }
 
+// A small PDF that makes Ghostscript keep a table of fifty million objects (2 GB unbounded) ends
+// within the memory it is given, its largest process too, whether Ghostscript gives up or
+// repairs the document.
+TEST_F(RenderBoundsTest, AHostilePdfEndsWithinItsMemory) {
+    if (platform::kBoundedWorkRunsInProcess)
+        GTEST_SKIP() << "a sanitized build's shadow memory and quarantine take its memory limits";
+    const fs::path pdf = dir.path() / "huge-xref.pdf";
+    WriteFile(pdf.string(), MakeHugeXrefStreamPdf(50'000'000));
+    ProgramEnvironment environment;
+    environment.set = {{"PAGECAST_RENDER_MEMORY", "256"}};
+    const ProgramRun run = Pagecast(pdf.string(), environment);
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2) << run.standardError;
+    EXPECT_LT(run.largestResidentKilobytes, 256 * 1024) << run.standardError;
+}
+
 // Only a PDF is rendered: a PostScript program under a PDF's name, which would set its own page
 // size and page procedures past the pixel limit, is refused before Ghostscript starts.
 TEST_F(RenderBoundsTest, WhatIsNoPdfIsNotRendered) {
