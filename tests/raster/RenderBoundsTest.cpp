@@ -231,6 +231,32 @@ TEST_F(RenderBoundsTest, AHostilePdfEndsWithinItsMemory) {
     EXPECT_LT(run.largestResidentKilobytes, 256 * 1024) << run.standardError;
 }
 
+// Pictures stop where the file system they are written to would keep less than its reserve: on
+// a file system of 100 MiB with 12 free, which keeps 5, the second picture of 5.5 MB is not
+// delivered. The file system is a tmpfs of a mount namespace of the run's own.
+TEST_F(RenderBoundsTest, PicturesStopAtTheFileSystemsReserve) {
+    WriteFile((dir.path() / "noise.pdf").string(), MakeNoisePdf(3, 400, 15.36));
+    const fs::path volume = dir.path() / "volume";
+    fs::create_directories(volume);
+    const std::string script =
+        "mount -t tmpfs -o size=100m none \"$1\" 2>/dev/null || exit 77; "
+        "head -c 88M /dev/zero > \"$1/fill\" && mkdir \"$1/out\" \"$1/tmp\" && "
+        "TMPDIR=\"$1/tmp\" exec \"$2\" \"$3\" \"$1/out\" 0 1 300; ";
+    const char* unshare = "/usr/bin/unshare";
+    if (!fs::exists(unshare))
+        GTEST_SKIP() << "no " << unshare << " here";
+    ProgramEnvironment environment;
+    environment.set = {{"PAGECAST_TRACE", "1"}};
+    const ProgramRun run = RunProgram({unshare, "-rm", "sh", "-c", script, "sh", volume.string(),
+                                       PAGECAST_EXE, (dir.path() / "noise.pdf").string()},
+                                      environment);
+    if (run.exitCode == 77 || run.standardError.starts_with("unshare:"))
+        GTEST_SKIP() << "no mount namespace of our own here: " << run.standardError;
+    EXPECT_EQ(run.exitCode, 2) << run.standardError;
+    EXPECT_NE(run.standardError.find("would keep less than its reserve free"), std::string::npos)
+        << run.standardError;
+}
+
 // Only a PDF is rendered: a PostScript program under a PDF's name, which would set its own page
 // size and page procedures past the pixel limit, is refused before Ghostscript starts.
 TEST_F(RenderBoundsTest, WhatIsNoPdfIsNotRendered) {
