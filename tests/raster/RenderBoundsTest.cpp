@@ -231,30 +231,46 @@ TEST_F(RenderBoundsTest, AHostilePdfEndsWithinItsMemory) {
     EXPECT_LT(run.largestResidentKilobytes, 256 * 1024) << run.standardError;
 }
 
-// Pictures stop where the file system they are written to would keep less than its reserve: on
-// a file system of 100 MiB with 12 free, which keeps 5, the second picture of 5.5 MB is not
-// delivered. The file system is a tmpfs of a mount namespace of the run's own.
+// Pictures stop where a file system they are written to would keep less than its reserve: on a
+// file system of 100 MiB with 12 free, which keeps 5, the second picture of 5.5 MB is not
+// delivered, whether it holds the render and scratch folders and the output folder, or the output
+// folder alone. The file system is a tmpfs of a mount namespace of the run's own.
 TEST_F(RenderBoundsTest, PicturesStopAtTheFileSystemsReserve) {
-    WriteFile((dir.path() / "noise.pdf").string(), MakeNoisePdf(3, 400, 15.36));
-    const fs::path volume = dir.path() / "volume";
-    fs::create_directories(volume);
-    const std::string script =
-        "mount -t tmpfs -o size=100m none \"$1\" 2>/dev/null || exit 77; "
-        "head -c 88M /dev/zero > \"$1/fill\" && mkdir \"$1/out\" \"$1/tmp\" && "
-        "TMPDIR=\"$1/tmp\" exec \"$2\" \"$3\" \"$1/out\" 0 1 300; ";
     const char* unshare = "/usr/bin/unshare";
     if (!fs::exists(unshare))
         GTEST_SKIP() << "no " << unshare << " here";
-    ProgramEnvironment environment;
-    environment.set = {{"PAGECAST_TRACE", "1"}};
-    const ProgramRun run = RunProgram({unshare, "-rm", "sh", "-c", script, "sh", volume.string(),
-                                       PAGECAST_EXE, (dir.path() / "noise.pdf").string()},
-                                      environment);
-    if (run.exitCode == 77 || run.standardError.starts_with("unshare:"))
-        GTEST_SKIP() << "no mount namespace of our own here: " << run.standardError;
-    EXPECT_EQ(run.exitCode, 2) << run.standardError;
-    EXPECT_NE(run.standardError.find("would keep less than its reserve free"), std::string::npos)
-        << run.standardError;
+    WriteFile((dir.path() / "noise.pdf").string(), MakeNoisePdf(3, 400, 15.36));
+    const fs::path volume = dir.path() / "volume";
+    fs::create_directories(volume);
+    fs::create_directories(dir.path() / "tmp");
+    // $1 the file system, $2 the program, $3 the PDF, $4 the output folder, $5 the temporary one.
+    const std::string script = "mount -t tmpfs -o size=100m none \"$1\" 2>/dev/null || exit 77; "
+                               "head -c 88M /dev/zero > \"$1/fill\" && mkdir -p \"$4\" \"$5\" && "
+                               "TMPDIR=\"$5\" exec \"$2\" \"$3\" \"$4\" 0 1 300";
+    struct Case {
+        fs::path output;
+        fs::path temporary;
+        const char* says;
+    };
+    const Case cases[] = {
+        {volume / "out", volume / "tmp", "would keep less than its reserve free"},
+        {volume / "out", dir.path() / "tmp", "the output folder's file system would keep less"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("output in " + c.output.string() + ", temporary folder " +
+                     c.temporary.string());
+        ProgramEnvironment environment;
+        environment.set = {{"PAGECAST_TRACE", "1"}};
+        const ProgramRun run = RunProgram(
+            {unshare, "-rm", "sh", "-c", script, "sh", volume.string(), PAGECAST_EXE,
+             (dir.path() / "noise.pdf").string(), c.output.string(), c.temporary.string()},
+            environment);
+        if (run.exitCode == 77 || run.standardError.starts_with("unshare:"))
+            GTEST_SKIP() << "no mount namespace of our own here: " << run.standardError;
+        EXPECT_EQ(run.exitCode, 2) << run.standardError;
+        EXPECT_NE(run.standardError.find(c.says), std::string::npos) << run.standardError;
+    }
+    EXPECT_TRUE(FilesUnder(dir.path() / "tmp").empty());
 }
 
 // Only a PDF is rendered: a PostScript program under a PDF's name, which would set its own page
