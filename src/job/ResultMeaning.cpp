@@ -18,7 +18,7 @@ constexpr ResultMeaning kResultMeanings[] = {
     {kResultNoGhostscriptInstance, L"Ghostscript would not create an instance"},
     {kResultGhostscriptFailed,
      L"Ghostscript could not render the PDF whole (damaged, not a PDF, a page not drawn, or past "
-     L"a limit of PAGECAST_RENDER_TIMEOUT, _PAGE_TIMEOUT, _MEGAPIXELS or _MEGABYTES)"},
+     L"a limit of PAGECAST_RENDER_TIMEOUT, _PAGE_TIMEOUT, _MEGAPIXELS, _MEGABYTES or _MEMORY)"},
     {kResultSourceMissing, L"the source does not exist"},
     {kResultOutputFolderMissing, L"the output folder is not an existing folder"},
     {kResultDpiOutOfRange, L"the DPI is outside 1 to 1024"},

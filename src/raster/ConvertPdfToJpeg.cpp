@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "raster/ConvertPdfToJpeg.h"
 
+#include "platform/ghostscript/program/PdfOnly.h"
 #include "platform/kernel/PathSeparator.h"
 #include "platform/kernel/WinBase.h"
 #include "raster/GhostscriptArguments.h"
@@ -101,6 +102,9 @@ int ConvertPdfToJpeg(const wchar_t* pdfPath, const wchar_t* outputFolder, int dp
         if (instance.get() == nullptr)
             return kResultNoGhostscriptInstance;
         messages.Route(instance.get());
+        // What it is given is rendered as a PDF, or not at all: Ghostscript would run a
+        // PostScript program under the name, page size and page procedures included.
+        platform::ghostscript::AcceptOnlyPdf(instance.get());
         code = gsapi_init_with_args(instance.get(), static_cast<int>(argv.size()), argv.data());
     } // exited and deleted here, so the last picture is closed before it is moved
     messages.Finish();

@@ -6,6 +6,7 @@
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "platform/kernel/BoundedRun.h"
 
 #include <chrono>
 #include <csignal>
@@ -82,8 +83,9 @@ TEST_F(RenderBoundsTest, RenderingEndsAtItsTimeLimits) {
     // 0 is no limit; anything unreadable is the default: a plain document renders either way.
     const fs::path plain = dir.path() / "plain.pdf";
     WriteFile(plain.string(), MakeTestPdf(1));
-    for (const char* setting : {"PAGECAST_RENDER_TIMEOUT", "PAGECAST_RENDER_PAGE_TIMEOUT",
-                                "PAGECAST_RENDER_MEGAPIXELS", "PAGECAST_RENDER_MEGABYTES"}) {
+    for (const char* setting :
+         {"PAGECAST_RENDER_TIMEOUT", "PAGECAST_RENDER_PAGE_TIMEOUT", "PAGECAST_RENDER_MEGAPIXELS",
+          "PAGECAST_RENDER_MEGABYTES", "PAGECAST_RENDER_MEMORY"}) {
         for (const char* value : {"0", "soon", "-1"}) {
             ProgramEnvironment environment;
             environment.set = {{setting, value}};
@@ -175,6 +177,138 @@ TEST_F(RenderBoundsTest, EachPictureReachesTheOutputFolderOnceItsPageIsDone) {
     for (const fs::path& file : FilesUnder(dir.path() / "tmp"))
         EXPECT_NE(file.extension(), ".jpg") << "a picture left behind: " << file;
     pagecast.Kill(SIGKILL);
+}
+
+// Past its memory, one instance or the pages shared out over several, rendering fails with 2
+// at once and the trace names the limit; within it the same documents render.
+TEST_F(RenderBoundsTest, RenderingFailsWithinItsMemory) {
+    if (platform::kBoundedWorkRunsInProcess)
+        GTEST_SKIP() << "a sanitized build's shadow memory and quarantine take its memory limits";
+    WriteFile((dir.path() / "one.pdf").string(), MakeTestPdf(1));
+    WriteFile((dir.path() / "long.pdf").string(), MakeTestPdf(200));
+    struct Case {
+        const char* pdf;
+        const char* megabytes;
+        int exitCode;
+        std::size_t pictures;
+    };
+    const Case cases[] = {
+        {"one.pdf", "2", 2, 0},
+        {"long.pdf", "2", 2, 0},
+        // Within a few dozen megabytes an instance, a page at 1024 DPI is drawn in bands.
+        {"one.pdf", "100", 0, 1},
+        {"long.pdf", "300", 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pdf) + " within " + c.megabytes + " MB");
+        fs::remove_all(out());
+        fs::create_directories(out());
+        ProgramEnvironment environment;
+        environment.set = {{"PAGECAST_RENDER_MEMORY", c.megabytes}, {"PAGECAST_TRACE", "1"}};
+        const char* dpi = c.pictures > 1 ? "150" : "1024";
+        const ProgramRun run = Pagecast((dir.path() / c.pdf).string(), environment, dpi);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+        EXPECT_EQ(FileNames(out()).size(), c.pictures);
+        if (c.exitCode != 0) {
+            EXPECT_NE(run.standardError.find("PAGECAST_RENDER_MEMORY allows"), std::string::npos)
+                << run.standardError;
+        }
+    }
+}
+
+// A small PDF that makes Ghostscript keep a table of fifty million objects (2 GB unbounded) ends
+// within the memory it is given, its largest process too, whether Ghostscript gives up or
+// repairs the document.
+TEST_F(RenderBoundsTest, AHostilePdfEndsWithinItsMemory) {
+    if (platform::kBoundedWorkRunsInProcess)
+        GTEST_SKIP() << "a sanitized build's shadow memory and quarantine take its memory limits";
+    const fs::path pdf = dir.path() / "huge-xref.pdf";
+    WriteFile(pdf.string(), MakeHugeXrefStreamPdf(50'000'000));
+    ProgramEnvironment environment;
+    environment.set = {{"PAGECAST_RENDER_MEMORY", "256"}};
+    const ProgramRun run = Pagecast(pdf.string(), environment);
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2) << run.standardError;
+    // The limit is on what the rendering takes beyond the program's copy it starts as (some
+    // 30 MB, its libraries' pages among them).
+    EXPECT_LT(run.largestResidentKilobytes, (256 + 64) * 1024) << run.standardError;
+}
+
+// Pictures stop where a file system they are written to would keep less than its reserve: on a
+// file system of 100 MiB with 12 free, which keeps 5, the second picture of 5.5 MB is not
+// delivered, whether it holds the render and scratch folders and the output folder, or the output
+// folder alone. The file system is a tmpfs of a mount namespace of the run's own.
+TEST_F(RenderBoundsTest, PicturesStopAtTheFileSystemsReserve) {
+    const char* unshare = "/usr/bin/unshare";
+    if (!fs::exists(unshare))
+        GTEST_SKIP() << "no " << unshare << " here";
+    WriteFile((dir.path() / "noise.pdf").string(), MakeNoisePdf(3, 400, 15.36));
+    const fs::path volume = dir.path() / "volume";
+    fs::create_directories(volume);
+    fs::create_directories(dir.path() / "tmp");
+    // $1 the file system, $2 the program, $3 the PDF, $4 the output folder, $5 the temporary one.
+    const std::string script = "mount -t tmpfs -o size=100m none \"$1\" 2>/dev/null || exit 77; "
+                               "head -c 88M /dev/zero > \"$1/fill\" && mkdir -p \"$4\" \"$5\" && "
+                               "TMPDIR=\"$5\" exec \"$2\" \"$3\" \"$4\" 0 1 300";
+    struct Case {
+        fs::path output;
+        fs::path temporary;
+        const char* says;
+    };
+    const Case cases[] = {
+        {volume / "out", volume / "tmp", "would keep less than its reserve free"},
+        {volume / "out", dir.path() / "tmp", "the output folder's file system would keep less"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("output in " + c.output.string() + ", temporary folder " +
+                     c.temporary.string());
+        ProgramEnvironment environment;
+        environment.set = {{"PAGECAST_TRACE", "1"}};
+        const ProgramRun run = RunProgram(
+            {unshare, "-rm", "sh", "-c", script, "sh", volume.string(), PAGECAST_EXE,
+             (dir.path() / "noise.pdf").string(), c.output.string(), c.temporary.string()},
+            environment);
+        if (run.exitCode == 77 || run.standardError.starts_with("unshare:"))
+            GTEST_SKIP() << "no mount namespace of our own here: " << run.standardError;
+        EXPECT_EQ(run.exitCode, 2) << run.standardError;
+        EXPECT_NE(run.standardError.find(c.says), std::string::npos) << run.standardError;
+    }
+    EXPECT_TRUE(FilesUnder(dir.path() / "tmp").empty());
+}
+
+// Only a PDF is rendered: a PostScript program under a PDF's name, which would set its own page
+// size and page procedures past the pixel limit, is refused before Ghostscript starts.
+TEST_F(RenderBoundsTest, WhatIsNoPdfIsNotRendered) {
+    const std::string postScript = "<< /PageSize [14400 14400] /BeginPage { pop } >> "
+                                   "setpagedevice\n0 0 moveto 9 9 lineto stroke\nshowpage\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"postscript.pdf", "%!PS\n" + postScript, 2},
+        {"bare-postscript.pdf", postScript, 2},
+        {"postscript-then-pdf.pdf", "%!PS\n" + postScript + MakeTestPdf(1), 2},
+        {"header-too-late.pdf", std::string(1100, ' ') + MakeTestPdf(1), 2},
+        // As Ghostscript reads them: garbage before the header is warned of, the PDF rendered.
+        {"garbage-first.pdf", "From a mail gateway\n" + MakeTestPdf(1), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out());
+        fs::create_directories(out());
+        const fs::path source = dir.path() / c.name;
+        WriteFile(source.string(), c.bytes);
+        ProgramEnvironment environment;
+        environment.set = {{"PAGECAST_TRACE", "1"}};
+        const ProgramRun run = Pagecast(source.string(), environment);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+        EXPECT_EQ(FileNames(out()).size(), c.exitCode == 0 ? 1U : 0U);
+        EXPECT_EQ(run.standardError.find("Ghostscript not run: the document is no PDF") !=
+                      std::string::npos,
+                  c.exitCode != 0)
+            << run.standardError;
+    }
 }
 
 // A page too large for a JPEG leaves an empty picture and Ghostscript's "could not draw this page

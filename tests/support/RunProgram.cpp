@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -131,11 +132,12 @@ ProgramRun ChildProgram::Wait(std::chrono::seconds limit) {
     std::thread drain([&] { Drain(m_out, m_err, run, ended); });
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+    rusage usage{};
+    while (::wait4(m_pid, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             m_timedOut = true;
             ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
+            ::wait4(m_pid, &status, 0, &usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -145,6 +147,7 @@ ProgramRun ChildProgram::Wait(std::chrono::seconds limit) {
     drain.join();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.largestResidentKilobytes = usage.ru_maxrss;
     return run;
 }
 

@@ -15,6 +15,8 @@ struct ProgramRun {
     std::string standardOutput;
     std::string standardError;
     bool outputHeldOpen = false; // something the program left behind kept its output open
+    // The largest resident size of the program and the processes it waited for, each on its own.
+    long largestResidentKilobytes = 0;
 };
 
 // The exit status that a process ending with a result code shows: the code's low byte.

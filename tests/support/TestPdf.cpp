@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "TestPdf.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -165,6 +167,52 @@ std::string MakeNoisePdf(int pages, double sidePoints, double tilePoints) {
         pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side +
                 "] /Resources << /Pattern << /P 4 0 R >> >> /Contents 3 0 R >>");
     return pdf.Finish(1);
+}
+
+std::string MakeHugeXrefStreamPdf(long long entries) {
+    PdfWriter pdf;
+    pdf.bytes = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    pdf.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    const std::size_t xref = pdf.bytes.size();
+    // Entries of /W [1 4 2]: the free head, the three objects, the stream itself, then free ones.
+    std::string rows = std::string("\0\0\0\0\0\xFF\xFF", 7);
+    std::vector<std::size_t> offsets = pdf.offsets;
+    offsets.push_back(xref);
+    for (const std::size_t offset : offsets) {
+        rows += '\1';
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += static_cast<char>((offset >> shift) & 0xFF);
+        rows += std::string(2, '\0');
+    }
+    z_stream zip{};
+    deflateInit(&zip, Z_BEST_COMPRESSION);
+    std::string data;
+    char out[65536];
+    const auto deflateSome = [&](const std::string& input, int flush) {
+        zip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        zip.avail_in = static_cast<uInt>(input.size());
+        do {
+            zip.next_out = reinterpret_cast<Bytef*>(out);
+            zip.avail_out = sizeof(out);
+            deflate(&zip, flush);
+            data.append(out, sizeof(out) - zip.avail_out);
+        } while (zip.avail_out == 0);
+    };
+    deflateSome(rows, Z_NO_FLUSH);
+    const long long perChunk = 100000;
+    const std::string freeEntries(7 * perChunk, '\0');
+    for (long long left = entries - static_cast<long long>(offsets.size()) - 1; left > 0;
+         left -= perChunk)
+        deflateSome(freeEntries.substr(0, 7 * std::min(left, perChunk)), Z_NO_FLUSH);
+    deflateSome({}, Z_FINISH);
+    deflateEnd(&zip);
+    pdf.bytes += "4 0 obj\n<< /Type /XRef /Size " + std::to_string(entries) +
+                 " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length " +
+                 std::to_string(data.size()) + " >>\nstream\n" + data +
+                 "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf.bytes;
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {

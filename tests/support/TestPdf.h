@@ -25,6 +25,10 @@ std::string MakeNestedFormsPdf(int depth, int plainPagesBefore = 0);
 // noise repeated every `tilePoints`: a few kilobytes that JPEG cannot compress, at a resolution
 // where a tile pixel is a picture pixel (64 * 72 / DPI points) about three bytes a pixel.
 std::string MakeNoisePdf(int pages, double sidePoints, double tilePoints);
+// A one-page PDF whose cross-reference stream states `entries` objects, all but four of them free:
+// its entries compress to some 7 KB a million, and a reader that keeps a table of them takes some
+// 40 bytes an entry (Ghostscript took 2 GB for 50 million).
+std::string MakeHugeXrefStreamPdf(long long entries);
 // The text with its first `from` replaced by `to`: a document made into a variant of itself.
 std::string Replaced(std::string text, const std::string& from, const std::string& to);
 void WriteFile(const std::string& path, const std::string& bytes);

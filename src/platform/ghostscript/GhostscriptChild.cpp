@@ -2,6 +2,8 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 
 #include "platform/ghostscript/GhostscriptEnvironment.h"
+#include "platform/ghostscript/request/DataLimit.h"
+#include "platform/kernel/DiskReserve.h"
 #include "platform/kernel/InUseMark.h"
 #include "platform/kernel/Pipe.h"
 #include "platform/kernel/TempPath.h"
@@ -17,8 +19,10 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -94,7 +98,8 @@ void CloseAllBut(std::vector<int> keep) {
 [[noreturn]] void
 RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& work,
          const GhostscriptStdio& stdio, const std::string& scratch, pid_t parent, int output,
-         int error, int result, std::vector<int> inherited, unsigned long long fileBytes) {
+         int error, int result, std::vector<int> inherited, unsigned long long fileBytes,
+         unsigned long long memory) {
     // Ends with the program, however the program ends; a group of its own, so that the copies
     // a shared rendering makes are stopped with it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -117,6 +122,12 @@ RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& 
         const rlimit files{fileBytes, fileBytes};
         ::setrlimit(RLIMIT_FSIZE, &files);
     }
+    // The whole rendering's memory, beyond what the copy of the program starts with (its pages
+    // shared with the program until written): instances made from here lower it to their share.
+    if (memory > 0) {
+        if (const auto base = MappedDataBytes())
+            LimitData(0, *base, memory);
+    }
     PipeEnds ends{output, error, stdio};
     const GhostscriptStdio childStdio = PipeStdio(ends);
     const int code = work(childStdio, scratch);
@@ -125,19 +136,23 @@ RunChild(const std::function<int(const GhostscriptStdio&, const std::string&)>& 
 }
 
 // The pictures in the folder Ghostscript renders into, against the limit on the bytes of one
-// run. Each is measured whenever it is seen: as the next page begins it is finished, and it is
-// seen then, before it is taken away; one still being written counts with what it has so far.
-// The folder holds a few pictures at any time (those being drawn, and in a shared rendering a
-// bounded number drawn ahead), so each look costs the same on the ten-thousandth page.
+// run, and the file systems it writes to, against their reserve (DiskReserve.h). Each picture is
+// measured whenever it is seen: as the next page begins it is finished, and it is seen then,
+// before it is taken away; one still being written counts with what it has so far. The folder
+// holds a few pictures at any time (those being drawn, and in a shared rendering a bounded number
+// drawn ahead), so each look costs the same on the ten-thousandth page.
 class WrittenPictures {
 public:
-    WrittenPictures(std::string folder, unsigned long long limit, const ScratchNames& scratch)
-        : m_folder(std::move(folder)), m_limit(limit), m_scratch(scratch) {}
+    WrittenPictures(std::string folder, unsigned long long limit, const ScratchNames& scratch,
+                    std::vector<std::string> volumes)
+        : m_folder(std::move(folder)), m_limit(limit), m_scratch(scratch),
+          m_volumes(std::move(volumes)) {}
 
-    // Measures the pictures in the folder; false once they take the run past the limit, and
-    // those still in the folder are removed, so that nothing past the limit is handed on.
+    // Measures the pictures in the folder; false once they take the run past the limit, or a
+    // file system written to keeps no more than its reserve, and those still in the folder are
+    // removed, so that nothing past the limit is handed on.
     bool Count() {
-        if (m_limit == 0 || m_folder.empty())
+        if (m_folder.empty())
             return true;
         std::error_code error;
         std::vector<std::filesystem::path> present;
@@ -156,12 +171,19 @@ public:
             }
             present.push_back(entry.path());
         }
-        if (m_total <= m_limit)
+        for (const std::string& volume : m_volumes) {
+            if (m_full.empty() && platform::RoomAboveReserve(volume) == 0ULL)
+                m_full = volume;
+        }
+        if ((m_limit == 0 || m_total <= m_limit) && m_full.empty())
             return true;
         for (const auto& path : present)
             std::filesystem::remove(path, error);
         return false;
     }
+
+    // The folder whose file system was left with no more than its reserve; empty while none was.
+    const std::string& Full() const { return m_full; }
 
 private:
     std::string m_folder;
@@ -169,6 +191,8 @@ private:
     std::map<std::string, std::uintmax_t> m_sizes;
     unsigned long long m_total = 0;
     const ScratchNames& m_scratch;
+    std::vector<std::string> m_volumes;
+    std::string m_full;
 };
 
 // Why the parent stopped waiting for the child.
@@ -181,6 +205,8 @@ class ChildWatch {
 public:
     ChildWatch(const GhostscriptStdio& stdio, const RenderLimits& limits, WrittenPictures& pictures)
         : m_stdio(stdio), m_limits(limits), m_pictures(pictures) {}
+
+    bool OutOfMemory() const { return m_outOfMemory; }
 
     Outcome RelayUntilDone(const platform::Pipe& output, const platform::Pipe& error) {
         const auto start = std::chrono::steady_clock::now();
@@ -226,8 +252,16 @@ private:
             return errno == EINTR || errno == EAGAIN;
         if (got == 0)
             return false;
+        Notice(std::string_view(buffer, static_cast<std::size_t>(got)));
         Hand(callback, stream, buffer, static_cast<std::size_t>(got));
         return true;
+    }
+
+    // Whether Ghostscript said that an allocation was refused: its VMerror, or the system's
+    // error it reports with one.
+    void Notice(std::string_view text) {
+        for (const std::string_view sign : {"VMerror", "Cannot allocate memory"})
+            m_outOfMemory = m_outOfMemory || text.find(sign) != std::string_view::npos;
     }
 
     void Hand(int (*callback)(void*, const char*, int), int stream, const char* text,
@@ -263,6 +297,7 @@ private:
     }
 
     void FlushOutput() {
+        Notice(m_line);
         if (!m_line.empty() && !m_overBytes)
             Hand(m_stdio.output, STDOUT_FILENO, m_line.data(), m_line.size());
         m_line.clear();
@@ -274,6 +309,7 @@ private:
     std::string m_line;
     std::chrono::steady_clock::time_point m_pageDeadline;
     bool m_overBytes = false;
+    bool m_outOfMemory = false;
 };
 
 const char* Reason(Outcome outcome) {
@@ -305,6 +341,21 @@ int RunGhostscriptInChild(
                         errno);
         return gs_error_Fatal;
     }
+    // No file Ghostscript writes may take the pictures' or the scratch files' file system into its
+    // reserve either: a full disk fails the other programs that write there.
+    const std::vector<std::string> volumes = {outputFolder, scratch.path()};
+    unsigned long long fileBytes = limits.runBytes;
+    for (const std::string& volume : volumes) {
+        const std::optional<unsigned long long> room = platform::RoomAboveReserve(volume);
+        if (room == 0ULL) {
+            platform::Trace("Ghostscript not run: the file system of %s keeps no more than its "
+                            "reserve free",
+                            volume.c_str());
+            return gs_error_limitcheck;
+        }
+        if (room && (fileBytes == 0 || *room < fileBytes))
+            fileBytes = *room;
+    }
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
@@ -313,19 +364,24 @@ int RunGhostscriptInChild(
     }
     if (child == 0)
         RunChild(work, stdio, scratch.path(), parent, output.write(), error.write(), result.write(),
-                 inherited, limits.runBytes);
+                 inherited, fileBytes, limits.memory);
     output.CloseWrite();
     error.CloseWrite();
     result.CloseWrite();
 
-    WrittenPictures pictures(outputFolder, limits.runBytes, scratchNames);
+    WrittenPictures pictures(outputFolder, limits.runBytes, scratchNames, volumes);
     ChildWatch watch(stdio, limits, pictures);
     const Outcome outcome = watch.RelayUntilDone(output, error);
     const bool finished = outcome == Outcome::Finished;
     if (!finished) {
         ::kill(-child, SIGKILL);
         ::kill(child, SIGKILL);
-        platform::Trace("Ghostscript stopped: %s", Reason(outcome));
+        if (!pictures.Full().empty())
+            platform::Trace("Ghostscript stopped: the file system of %s would keep less than its "
+                            "reserve free",
+                            pictures.Full().c_str());
+        else
+            platform::Trace("Ghostscript stopped: %s", Reason(outcome));
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -342,8 +398,16 @@ int RunGhostscriptInChild(
     if (finished && ::read(result.read(), &code, sizeof(code)) != sizeof(code)) {
         code = gs_error_Fatal;
         if (WIFSIGNALED(status))
-            platform::Trace("Ghostscript ended by signal %d", WTERMSIG(status));
+            platform::Trace("Ghostscript ended by signal %d%s", WTERMSIG(status),
+                            limits.memory > 0 ? " (refused memory past PAGECAST_RENDER_MEMORY, "
+                                                "or crashed)"
+                                              : "");
     }
+    // Ghostscript reports the allocation it was refused, and goes on to fail the run.
+    if (code != 0 && code != gs_error_Quit && limits.memory > 0 && watch.OutOfMemory())
+        platform::Trace("Ghostscript stopped: it needed more memory than PAGECAST_RENDER_MEMORY "
+                        "allows (%llu MB for the whole rendering)",
+                        limits.memory >> 20);
     return code;
 }
 

@@ -22,7 +22,9 @@ namespace platform::ghostscript {
 // `stdio` here, as it is written, on the calling thread. Returns what `work` returned, or a fatal
 // Ghostscript error when the child did not finish: killed once a time limit passed, crashed, or
 // not made; a limitcheck when the pictures in `outputFolder` took the run past its bytes (the
-// picture that did is removed). No file the child writes may pass those bytes either. The child
+// picture that did is removed), or the file system of `outputFolder` or of the scratch folder to
+// its reserve (DiskReserve.h). No file the child writes may pass those bytes, or that reserve,
+// either, and its data may grow by `limits.memory` at most (RLIMIT_DATA). The child
 // keeps `inherited` open (the documents held for it) and nothing else of the program's. Names in
 // `outputFolder` that `scratchNames` accepts are the work's own, not pictures: not counted, and
 // removed once the child has ended.

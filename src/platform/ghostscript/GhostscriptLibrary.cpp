@@ -9,10 +9,13 @@
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
 #include "platform/ghostscript/HeldDocuments.h"
+#include "platform/ghostscript/program/PdfOnly.h"
 #include "platform/ghostscript/request/GhostscriptEntryPoints.h"
 #include "platform/ghostscript/request/GhostscriptRequest.h"
+#include "platform/ghostscript/request/PdfHeader.h"
 #include "platform/ghostscript/request/RenderLimits.h"
 #include "platform/ghostscript/shares/CoreUse.h"
+#include "platform/ghostscript/shares/MemoryUse.h"
 #include "platform/ghostscript/shares/SharedRender.h"
 #include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
@@ -86,6 +89,7 @@ GSDLLEXPORT void GSDLLAPI gsapi_delete_instance(void* instance) {
         std::lock_guard lock(g_stdioMutex);
         g_stdio.erase(instance);
     }
+    platform::ghostscript::ForgetAcceptOnlyPdf(instance);
     if (const GhostscriptEntryPoints* calls = Calls())
         calls->deleteInstance(instance);
 }
@@ -120,6 +124,12 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
     platform::ghostscript::GhostscriptRequest request =
         platform::ghostscript::ReadGhostscriptRequest(argc, argv);
     const platform::ghostscript::HeldDocuments held(request);
+    if (platform::ghostscript::AcceptsOnlyPdf(instance) && !held.AllStartAsPdf()) {
+        platform::Trace("Ghostscript not run: the document is no PDF (Ghostscript would run it as "
+                        "PostScript: no %%PDF- in its first %zu bytes, or a PostScript start)",
+                        platform::ghostscript::kPdfHeaderWindow);
+        return gs_error_syntaxerror;
+    }
     platform::ghostscript::GhostscriptReach reach =
         platform::ghostscript::ReachOfArguments(request);
     const platform::ghostscript::RenderLimits limits =
@@ -127,6 +137,7 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
     // Read before the child is confined, which may see neither its control group nor the CPUs'
     // times: /proc/stat stays open for it.
     const unsigned usableCores = limits.instances == 1 ? 1 : platform::ghostscript::UsableCores();
+    const std::optional<unsigned long long> memoryLeft = platform::ghostscript::MemoryLeft();
     platform::ghostscript::CoreIdleness idleness;
     std::vector<int> inherited = held.descriptors();
     if (idleness.descriptor() >= 0)
@@ -141,7 +152,7 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
             // Exited there, closing the device, so that the last picture is whole before the
             // child ends.
             return platform::ghostscript::RenderInShares(instance, *calls, request, child, limits,
-                                                         usableCores, idleness);
+                                                         usableCores, idleness, memoryLeft);
         },
         StdioOf(instance), limits, reach.outputFolder, inherited,
         [](const std::string& name) { return platform::ghostscript::IsSharePictureName(name); });

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/ghostscript/HeldDocuments.h"
 
+#include "platform/ghostscript/request/PdfHeader.h"
+
+#include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace platform::ghostscript {
 namespace {
@@ -20,6 +24,8 @@ HeldDocuments::HeldDocuments(GhostscriptRequest& request) {
         if (held->get() >= 0) {
             argument = kHeldPrefix + std::to_string(held->get());
             m_held.push_back(std::move(held));
+        } else {
+            m_allHeld = false;
         }
     }
 }
@@ -29,6 +35,21 @@ std::vector<int> HeldDocuments::descriptors() const {
     for (const auto& held : m_held)
         fds.push_back(held->get());
     return fds;
+}
+
+bool HeldDocuments::AllStartAsPdf() const {
+    if (!m_allHeld || m_held.empty())
+        return false;
+    for (const auto& held : m_held) {
+        char head[kPdfHeaderWindow];
+        ssize_t got = 0;
+        do
+            got = ::pread(held->get(), head, sizeof(head), 0);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0 || !StartsAsPdf(std::string_view(head, static_cast<std::size_t>(got))))
+            return false;
+    }
+    return true;
 }
 
 bool IsHeldDocumentName(std::string_view argument) {

@@ -27,8 +27,13 @@ public:
     // The descriptors the child must keep open.
     std::vector<int> descriptors() const;
 
+    // Whether every document was held and Ghostscript reads each as a PDF (PdfHeader.h): what
+    // is checked is the very file the child reads.
+    bool AllStartAsPdf() const;
+
 private:
     std::vector<std::unique_ptr<platform::UniqueFd>> m_held;
+    bool m_allHeld = true;
 };
 
 // Whether an argument names a document through a held descriptor.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +107,21 @@ BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS, LPVOID info) {
     const auto size = static_cast<std::uint64_t>(st.st_size);
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(size);
+    return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR directory, ULARGE_INTEGER* freeToCaller, ULARGE_INTEGER* total,
+                         ULARGE_INTEGER* totalFree) {
+    struct statvfs volume {};
+    if (directory == nullptr || ::statvfs(platform::NativePath(directory).c_str(), &volume) != 0)
+        return Fail();
+    const std::uint64_t unit = volume.f_frsize != 0 ? volume.f_frsize : volume.f_bsize;
+    if (freeToCaller != nullptr)
+        freeToCaller->QuadPart = volume.f_bavail * unit;
+    if (total != nullptr)
+        total->QuadPart = volume.f_blocks * unit;
+    if (totalFree != nullptr)
+        totalFree->QuadPart = volume.f_bfree * unit;
     return TRUE;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/WinTypes.h"
 
+#include <cstdint>
+
 struct SECURITY_ATTRIBUTES;
 
 inline constexpr DWORD GENERIC_READ = 0x80000000;
@@ -44,5 +46,13 @@ BOOL CloseHandle(HANDLE handle);
 // A link is followed: the attributes are those of what it names.
 DWORD GetFileAttributesW(LPCWSTR path);
 BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info);
+// A 64-bit count as the Windows API passes one.
+union ULARGE_INTEGER {
+    std::uint64_t QuadPart;
+};
+// The space of the file system that holds `directory`: what its user may still write, its size,
+// and what is free in all. Any of the three may be null.
+BOOL GetDiskFreeSpaceExW(LPCWSTR directory, ULARGE_INTEGER* freeToCaller, ULARGE_INTEGER* total,
+                         ULARGE_INTEGER* totalFree);
 // The C runtime's access test; mode 0 asks for existence, 2 for write, 4 for read.
 int _waccess(LPCWSTR path, int mode);

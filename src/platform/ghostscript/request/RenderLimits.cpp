@@ -37,6 +37,7 @@ RenderLimits RenderLimitsOfEnvironment() {
     limits.page = Seconds("PAGECAST_RENDER_PAGE_TIMEOUT", defaults.page);
     limits.pagePixels = Scaled("PAGECAST_RENDER_MEGAPIXELS", 1000 * 1000, defaults.pagePixels);
     limits.runBytes = Scaled("PAGECAST_RENDER_MEGABYTES", 1024 * 1024, defaults.runBytes);
+    limits.memory = Scaled("PAGECAST_RENDER_MEMORY", 1024 * 1024, defaults.memory);
     const auto instances = platform::EnvironmentNumber("PAGECAST_RENDER_INSTANCES");
     limits.instances = static_cast<unsigned>(
         std::min<unsigned long long>(instances.value_or(0), std::numeric_limits<unsigned>::max()));

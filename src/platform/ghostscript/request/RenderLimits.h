@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// How much one rendering may take: time, pixels, bytes and Ghostscript instances.
+// How much one rendering may take: time, pixels, bytes, memory and Ghostscript instances.
 #pragma once
 
 #include <chrono>
@@ -19,15 +19,20 @@ struct RenderLimits {
     // Bytes of the pictures of one run together, and of any one file Ghostscript writes: a
     // thousand pages at 1024 DPI take some 2 GB, a thousand scanned pages at 300 DPI up to 17.
     unsigned long long runBytes = 32768ULL * 1024 * 1024;
+    // Bytes of data (heap and private mappings) the rendering child and its Ghostscript instances
+    // may take beyond what they started with, together: each instance holds an equal share. A
+    // page at 1024 DPI is drawn in bands within some 30 MB; a document built to make Ghostscript
+    // decode one huge image or cross-reference table would take the machine's memory unbounded.
+    unsigned long long memory = 2048ULL * 1024 * 1024;
     // Ghostscript instances at once, within the cores this process may use; 0 for as many as
     // stand idle, 1 for one instance over the whole document, as the program describes it.
     unsigned instances = 0;
 };
 
 // The limits the user set: PAGECAST_RENDER_TIMEOUT and PAGECAST_RENDER_PAGE_TIMEOUT in seconds,
-// PAGECAST_RENDER_MEGAPIXELS in millions of pixels, PAGECAST_RENDER_MEGABYTES in MiB; 0 means no
-// limit, unset or unreadable the default. PAGECAST_RENDER_INSTANCES: unset, 0 or unreadable is
-// as many as stand idle.
+// PAGECAST_RENDER_MEGAPIXELS in millions of pixels, PAGECAST_RENDER_MEGABYTES and
+// PAGECAST_RENDER_MEMORY in MiB; 0 means no limit, unset or unreadable the default.
+// PAGECAST_RENDER_INSTANCES: unset, 0 or unreadable is as many as stand idle.
 RenderLimits RenderLimitsOfEnvironment();
 
 } // namespace platform::ghostscript

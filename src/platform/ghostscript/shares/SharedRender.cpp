@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/ghostscript/shares/SharedRender.h"
 
+#include "platform/ghostscript/request/DataLimit.h"
 #include "platform/ghostscript/request/PageSizeCheck.h"
+#include "platform/ghostscript/shares/MemoryUse.h"
 #include "platform/ghostscript/shares/PageShares.h"
 #include "platform/ghostscript/shares/PdfPageCount.h"
 #include "platform/kernel/Pipe.h"
@@ -198,11 +200,15 @@ int NoInput(void*, char*, int) {
 [[noreturn]] void RunInstance(void* instance, const GhostscriptEntryPoints& calls,
                               std::vector<std::string> options, const std::string& document,
                               pid_t parent, std::size_t index, const PictureNames& names,
-                              int reports, int orders) {
+                              int reports, int orders, std::optional<unsigned long long> base,
+                              unsigned long long share) {
     // Ends with the process that shares the pages out, however that ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(127);
+    // Its share of the rendering's memory, before Ghostscript takes any.
+    if (base && share > 0)
+        LimitData(0, *base, share);
     const ReportChannel channel(reports);
     InstanceOutput output{&channel, {}, 0, 0};
     calls.setStdio(instance, &NoInput, &InstanceStdout, &InstanceStderr, &output);
@@ -263,6 +269,7 @@ struct Said {
 // One instance, as the process that shares the pages out sees it.
 struct Instance {
     pid_t pid = -1;
+    std::optional<unsigned long long> base; // the data it started with
     platform::UniqueFd reports{-1};
     platform::UniqueFd orders{-1};
     std::string received; // a report not yet whole
@@ -291,16 +298,20 @@ struct Page {
 
 class SharedRendering {
 public:
-    SharedRendering(PictureNames names, std::string outputFolder, const GhostscriptStdio& stdio)
-        : m_names(std::move(names)), m_outputFolder(std::move(outputFolder)), m_stdio(stdio) {}
+    SharedRendering(PictureNames names, std::string outputFolder, const GhostscriptStdio& stdio,
+                    bool memoryHeld)
+        : m_names(std::move(names)), m_outputFolder(std::move(outputFolder)), m_stdio(stdio),
+          m_memoryHeld(memoryHeld) {}
     SharedRendering(const SharedRendering&) = delete;
     SharedRendering& operator=(const SharedRendering&) = delete;
     ~SharedRendering() { Stop(); }
 
     // Forks a copy of the process whose `instance`, not yet started, starts on `options` and
-    // opens `document`; false when it cannot.
+    // opens `document`, held to `share` bytes of data more than it starts with (0: to what this
+    // process may take); false when it cannot.
     bool Start(void* instance, const GhostscriptEntryPoints& calls,
-               std::vector<std::string> options, const std::string& document) {
+               std::vector<std::string> options, const std::string& document,
+               unsigned long long share) {
         const std::size_t index = m_instances.size();
         for (std::string& option : options) {
             if (option.starts_with(kOutputFile))
@@ -313,16 +324,24 @@ public:
         Instance& started = m_instances.emplace_back();
         started.reports = reports.TakeRead();
         started.orders = orders.TakeWrite();
+        started.base = MappedDataBytes();
         const pid_t parent = ::getpid();
         started.pid = ::fork();
         if (started.pid == 0)
             RunInstance(instance, calls, std::move(options), document, parent, index, m_names,
-                        reports.write(), orders.read());
+                        reports.write(), orders.read(), started.base, share);
         if (started.pid < 0) {
             m_instances.pop_back();
             return false;
         }
         return true;
+    }
+
+    // Holds the first instance, started before the others were counted, to `share` like them.
+    void HoldFirstTo(unsigned long long share) {
+        const Instance& first = m_instances.front();
+        if (first.pid > 0 && first.base)
+            LimitData(first.pid, *first.base, share);
     }
 
     // Draws every page, each by whichever instance is free, at most `ahead` pages past the one
@@ -481,7 +500,10 @@ private:
         }
         instance.pid = -1;
         if (!instance.ended && WIFSIGNALED(status))
-            platform::Trace("Ghostscript ended by signal %d", WTERMSIG(status));
+            platform::Trace("Ghostscript ended by signal %d%s", WTERMSIG(status),
+                            m_memoryHeld ? " (refused memory past its share of "
+                                           "PAGECAST_RENDER_MEMORY, or crashed)"
+                                         : "");
         if (instance.ended)
             return;
         instance.ended = true;
@@ -608,6 +630,7 @@ private:
     std::size_t m_next = 1;    // the first page not yet given to an instance
     std::size_t m_ahead = 1;
     std::optional<int> m_result;
+    bool m_memoryHeld = false;
 };
 
 } // namespace
@@ -618,8 +641,10 @@ bool IsSharePictureName(const std::string& name) {
 
 int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
                    const GhostscriptRequest& request, const GhostscriptStdio& stdio,
-                   const RenderLimits& limits, unsigned usableCores, CoreIdleness& idleness) {
-    const unsigned most = std::min(usableCores, kMostInstances);
+                   const RenderLimits& limits, unsigned usableCores, CoreIdleness& idleness,
+                   std::optional<unsigned long long> memoryLeft) {
+    const unsigned most =
+        std::min({usableCores, kMostInstances, InstancesWithinMemory(limits.memory, memoryLeft)});
     const std::vector<std::string>& arguments = request.arguments;
     const std::string& pattern = request.outputPattern;
     const std::string& outputFolder = request.outputFolder;
@@ -669,14 +694,14 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
     int code = gs_error_Fatal;
     {
         SharedRendering rendering(PictureNames(pattern.substr(0, slash), pattern.substr(slash + 1)),
-                                  outputFolder, stdio);
+                                  outputFolder, stdio, limits.memory > 0);
         // The first instance starts at once, and the pages are counted meanwhile on another
         // core: a document that is not shared out waits for nothing. How idle the cores are is
         // seen over the same time, the first instance and the count busy with it.
         idleness.Restart();
         const double before = ProcessorSeconds();
         const auto start = std::chrono::steady_clock::now();
-        if (!rendering.Start(instance, calls, options, document))
+        if (!rendering.Start(instance, calls, options, document, 0))
             return gs_error_Fatal;
         const std::optional<int> pages = CountPdfPages(document, kCountLimit);
         std::size_t count = pages ? InstancesWorthStarting(*pages, dpi, most) : 1;
@@ -696,8 +721,12 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
                             "%zu instances at once",
                             *pages, count);
         }
+        // The rendering's memory in equal shares, the first instance's too.
+        const unsigned long long share = limits.memory / count;
+        if (count > 1 && share > 0)
+            rendering.HoldFirstTo(share);
         std::size_t started = 1;
-        while (started < count && rendering.Start(instance, calls, options, document))
+        while (started < count && rendering.Start(instance, calls, options, document, share))
             ++started;
         // Pictures drawn ahead of their turn wait in the render folder: two an instance keeps
         // each busy while an earlier page takes longer, and bounds what the folder holds.

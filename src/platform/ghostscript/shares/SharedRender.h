@@ -9,6 +9,7 @@
 #include "platform/ghostscript/request/RenderLimits.h"
 #include "platform/ghostscript/shares/CoreUse.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ namespace platform::ghostscript {
 // on), each page's only once its earlier picture is in place. `instance` is not yet started:
 // a copy of the process starts it at once while the pages are counted (CountPdfPages); where
 // they are worth it (InstancesWorthStarting), more copies start instances of their own: as
-// many as `limits.instances` asks, or as stand idle by `idleness`, within the `usableCores`. Each
+// many as `limits.instances` asks, or as stand idle by `idleness`, within the `usableCores` and
+// as many as `limits.memory` and the `memoryLeft` on the machine hold (MemoryUse.h), each held to
+// an equal share of `limits.memory`. Each
 // instance draws one page at a time, whichever is next, at most two an instance ahead of the page
 // whose turn it is, and moves its picture to a name of the page's own once Ghostscript has written
 // it. The pictures reach their names in page order, and none after a page without one or a failed
@@ -30,7 +33,8 @@ namespace platform::ghostscript {
 // Ghostscript's code, the failing page's where one failed.
 int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
                    const GhostscriptRequest& request, const GhostscriptStdio& stdio,
-                   const RenderLimits& limits, unsigned usableCores, CoreIdleness& idleness);
+                   const RenderLimits& limits, unsigned usableCores, CoreIdleness& idleness,
+                   std::optional<unsigned long long> memoryLeft);
 
 // Names a shared rendering gives its pictures before they are moved: removed by whoever cleans
 // a render folder after a rendering that was stopped.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +25,12 @@ namespace {
 constexpr int kControlFd = 3;
 constexpr int kKeptFd = 4;
 constexpr int kPipesFd = 5;
+constexpr int kTemporaryFd = 6;
+// How deep the folders LibreOffice makes in its temporary folder are followed: its own go two or
+// three deep; what lies deeper stays until the next start empties the folder.
+constexpr int kDeepestTemporaryFolder = 16;
+// The files Pagecast lends LibreOffice in its temporary folder before it starts.
+constexpr const char* kLentFiles[] = {"passwd", "group"};
 // Without a pidfd the keeper looks at LibreOffice this often.
 constexpr int kPollMilliseconds = 20;
 
@@ -93,6 +100,66 @@ void RemoveOurSockets(int folder) {
             RemoveOurSocket(folder, entry->d_name);
         }
     }
+}
+
+bool IsDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool IsLent(const char* name) {
+    for (const char* lent : kLentFiles) {
+        if (::strcmp(name, lent) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Everything of ours in the folder, and in its folders `depth` deep: what LibreOffice left in its
+// temporary folder when it crashed or was killed. A link is removed, never followed; a folder is
+// entered only as itself (O_NOFOLLOW). Removing an entry while the folder is read may hide others
+// from the reading: the folder is read again until a reading removes nothing.
+void RemoveOurEntries(int folder, int depth, bool keepLent) {
+    alignas(LinuxDirent64) char entries[2048];
+    for (int reading = 0; reading < 64; ++reading) {
+        bool removed = false;
+        ::lseek(folder, 0, SEEK_SET);
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+            if (got <= 0)
+                break;
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const LinuxDirent64*>(entries + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                struct stat st;
+                if (IsDotOrDotDot(name) || (keepLent && IsLent(name)) ||
+                    ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    st.st_uid != ::geteuid())
+                    continue;
+                if (S_ISDIR(st.st_mode)) {
+                    if (depth <= 0)
+                        continue;
+                    const int inner =
+                        ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (inner < 0)
+                        continue;
+                    RemoveOurEntries(inner, depth - 1, false);
+                    ::close(inner);
+                    removed = ::unlinkat(folder, name, AT_REMOVEDIR) == 0 || removed;
+                } else {
+                    removed = ::unlinkat(folder, name, 0) == 0 || removed;
+                }
+            }
+        }
+        if (!removed)
+            return;
+    }
+}
+
+// What LibreOffice left in its temporary folder, but for the files lent it there.
+void RemoveOfficeTemporaryFiles(int folder) {
+    if (folder >= 0)
+        RemoveOurEntries(folder, kDeepestTemporaryFolder, true);
 }
 
 // No adopter can come any more: the listener goes, with its path when that is still our socket.
@@ -194,15 +261,16 @@ pid_t StartOffice(const OfficeLaunch& launch) {
 }
 
 // Nothing of the program's stays open here: its output would be held open after it ended. The
-// control connection, the profile's lock and LibreOffice's pipes' folder move to their fixed
-// numbers (-1 where there is none).
-void ShedProgramDescriptors(int control, int keptFd, int pipesFd, pid_t office) {
+// control connection, the profile's lock, LibreOffice's pipes' folder and its temporary folder
+// move to their fixed numbers (-1 where there is none).
+void ShedProgramDescriptors(int control, int keptFd, int pipesFd, int temporaryFd, pid_t office) {
     const int null = ::open("/dev/null", O_RDWR);
     const int controlCopy = ::fcntl(control, F_DUPFD, 16);
     const int keptCopy = keptFd >= 0 ? ::fcntl(keptFd, F_DUPFD, 16) : -1;
     const int pipesCopy = pipesFd >= 0 ? ::fcntl(pipesFd, F_DUPFD, 16) : -1;
+    const int temporaryCopy = temporaryFd >= 0 ? ::fcntl(temporaryFd, F_DUPFD, 16) : -1;
     if (null < 0 || controlCopy < 0 || (keptFd >= 0 && keptCopy < 0) ||
-        (pipesFd >= 0 && pipesCopy < 0)) {
+        (pipesFd >= 0 && pipesCopy < 0) || (temporaryFd >= 0 && temporaryCopy < 0)) {
         ::kill(office, SIGKILL);
         ::_exit(127);
     }
@@ -213,18 +281,22 @@ void ShedProgramDescriptors(int control, int keptFd, int pipesFd, pid_t office) 
     // A number left free is closed below, so that nothing else is mistaken for it.
     ::dup2(keptCopy >= 0 ? keptCopy : null, kKeptFd);
     ::dup2(pipesCopy >= 0 ? pipesCopy : null, kPipesFd);
-    ::syscall(SYS_close_range, static_cast<unsigned>(kPipesFd + 1), ~0U, 0U);
+    ::dup2(temporaryCopy >= 0 ? temporaryCopy : null, kTemporaryFd);
+    ::syscall(SYS_close_range, static_cast<unsigned>(kTemporaryFd + 1), ~0U, 0U);
     if (keptCopy < 0)
         ::close(kKeptFd);
     if (pipesCopy < 0)
         ::close(kPipesFd);
+    if (temporaryCopy < 0)
+        ::close(kTemporaryFd);
 }
 
-// LibreOffice has ended: its pipes go (killed, it leaves them), its owner is told how it ended (an
-// adopter cannot wait for it), and the keeper ends the same way.
-[[noreturn]] void EndWithOffice(Keeping& keeping, int status, int pipes) {
+// LibreOffice has ended: its pipes and temporary files go (killed, it leaves them), its owner is
+// told how it ended (an adopter cannot wait for it), and the keeper ends the same way.
+[[noreturn]] void EndWithOffice(Keeping& keeping, int status, int pipes, int temporary) {
     StopListening(keeping);
     RemoveOurSockets(pipes);
+    RemoveOfficeTemporaryFiles(temporary);
     const std::int32_t told = status;
     for (const int owner : {keeping.control, keeping.gone}) {
         if (owner >= 0)
@@ -268,7 +340,8 @@ void WaitForEvent(Keeping& keeping, int pidfd, long long timeout) {
 }
 
 // Only async-signal-safe calls: the program may have had other threads when it forked.
-[[noreturn]] void RunKeeper(int control, int keptFd, int pipesFd, const OfficeLaunch& launch) {
+[[noreturn]] void RunKeeper(int control, int keptFd, int pipesFd, int temporaryFd,
+                            const OfficeLaunch& launch) {
     ::setsid();
     // The program blocks the termination signals in every thread; neither the keeper nor
     // LibreOffice does.
@@ -276,7 +349,7 @@ void WaitForEvent(Keeping& keeping, int pidfd, long long timeout) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     const pid_t office = StartOffice(launch);
-    ShedProgramDescriptors(control, keptFd, pipesFd, office);
+    ShedProgramDescriptors(control, keptFd, pipesFd, temporaryFd, office);
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, office, 0U));
     Keeping keeping;
     keeping.office = office;
@@ -285,7 +358,8 @@ void WaitForEvent(Keeping& keeping, int pidfd, long long timeout) {
         int status = 0;
         const pid_t reaped = ::waitpid(office, &status, WNOHANG);
         if (reaped == office)
-            EndWithOffice(keeping, status, pipesFd >= 0 ? kPipesFd : -1);
+            EndWithOffice(keeping, status, pipesFd >= 0 ? kPipesFd : -1,
+                          temporaryFd >= 0 ? kTemporaryFd : -1);
         if (reaped < 0 && errno != EINTR)
             ::_exit(127);
         const long long now = NowMilliseconds();
@@ -304,7 +378,7 @@ void WaitForEvent(Keeping& keeping, int pidfd, long long timeout) {
 
 } // namespace
 
-KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, int pipesFd) {
+KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, int pipesFd, int temporaryFd) {
     int control[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0)
         return {};
@@ -316,7 +390,7 @@ KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, int pipesFd) {
     }
     if (keeper == 0) {
         ::close(control[1]);
-        RunKeeper(control[0], keptFd, pipesFd, launch);
+        RunKeeper(control[0], keptFd, pipesFd, temporaryFd, launch);
     }
     ::close(control[0]);
     return {keeper, control[1]};

@@ -30,8 +30,11 @@ struct KeeperStart {
 // Forks the keeper, a session of its own (a terminal's signals reach the program, which then ends
 // LibreOffice), which forks LibreOffice through `launch`. The keeper holds `keptFd` (-1 for none)
 // until LibreOffice has ended, then removes the sockets of ours in the folder `pipesFd` (-1 for
-// none), which a killed LibreOffice leaves. Everything after the fork is async-signal-safe.
-KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, int pipesFd = -1);
+// none), which a killed LibreOffice leaves, and what is ours in LibreOffice's temporary folder
+// `temporaryFd` (-1 for none) but for the passwd and group files lent it there, which a crashed
+// one leaves: links are removed, never followed. Everything after the fork is async-signal-safe.
+KeeperStart StartKeeper(const OfficeLaunch& launch, int keptFd, int pipesFd = -1,
+                        int temporaryFd = -1);
 
 // Tells the keeper that LibreOffice has agreed to end: it no longer ends LibreOffice with the
 // program, but kills it when it has not ended within the grace time. Closes the control.

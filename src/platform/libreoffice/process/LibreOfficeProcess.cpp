@@ -6,6 +6,7 @@
 #include "platform/confine/PrivateNetwork.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Trace.h"
+#include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/keeper/OfficeKeeper.h"
 #include "platform/libreoffice/process/OfficeEnvironment.h"
 #include "platform/libreoffice/process/OfficeLimits.h"
@@ -295,8 +296,15 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, const std::string&
     const ExecContext context{
         argv.data(),        envp.data(),  m_confinement.get(),
         ReadOfficeLimits(), m_pipes.fd(), m_fileGuard.ByDescriptor() ? m_fileGuard.fd() : -1};
+    // What a crashed LibreOffice leaves in its temporary folder goes when its keeper sees it end,
+    // not at the next start of the profile, which may be long after.
+    const platform::UniqueFd temporary(m_confinement != nullptr
+                                           ? ::open(m_confinement->temporaryFolder().c_str(),
+                                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                           : -1);
     std::lock_guard lock(m_mutex);
-    const KeeperStart started = StartKeeper({ExecLibreOffice, &context}, profileLock, m_pipes.fd());
+    const KeeperStart started =
+        StartKeeper({ExecLibreOffice, &context}, profileLock, m_pipes.fd(), temporary.get());
     if (started.keeper < 0) {
         Trace("LibreOffice cannot be started: %s", std::strerror(errno));
         return false;

@@ -180,7 +180,7 @@ protected:
         CoreIdleness idleness;
         const GhostscriptStdio stdio{nullptr, &HearOutput, &HearOutput, &heard};
         return RenderInShares(&instance, kFakeCalls, ReadGhostscriptRequest(arguments), stdio,
-                              limits, instances, idleness);
+                              limits, instances, idleness, std::nullopt);
     }
     std::vector<std::string> Pictures(const Heard& heard) const {
         std::vector<std::string> names;

@@ -10,6 +10,7 @@
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/process/LibreOfficeProcess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -27,6 +28,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -116,6 +118,45 @@ protected:
     pid_t office = -1;
     KeptOfficeRecord record;
 };
+
+// What a crashed LibreOffice left in its temporary folder goes when its keeper sees it end: its
+// files and folders, and its links without what they name; the files lent it there stay.
+TEST(OfficeKeeperTemporaryFilesTest, GoWhenTheOfficeEnds) {
+    ScopedTempDir dir;
+    const fs::path temporary = dir.path() / "profile-0" / "tmp";
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(temporary);
+    fs::create_directories(outside / "folder");
+    WriteFile((outside / "file").string(), "not LibreOffice's");
+    WriteFile((outside / "folder" / "inner").string(), "not LibreOffice's");
+    WriteFile((temporary / "passwd").string(), "user:x:1000:1000:Pagecast:/home/user:/bin/sh\n");
+    WriteFile((temporary / "group").string(), "user:x:1000:\n");
+    WriteFile((temporary / "lu1234abcd.tmp").string(), std::string(4096, 'x'));
+    fs::create_directories(temporary / "lu5678efgh.tmp" / "deeper");
+    WriteFile((temporary / "lu5678efgh.tmp" / "deeper" / "SfxDocument").string(), "x");
+    fs::create_directories(temporary / "lu5678efgh.tmp" / "deeper" / "passwd");
+    fs::create_symlink(outside / "file", temporary / "link-to-file");
+    fs::create_symlink(outside / "folder", temporary / "link-to-folder");
+    fs::create_symlink(outside / "folder", temporary / "lu5678efgh.tmp" / "link");
+
+    const platform::UniqueFd folder(
+        ::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    ASSERT_GE(folder.get(), 0);
+    const KeeperStart started = StartKeeper({ExecSleep, nullptr}, -1, -1, folder.get());
+    ASSERT_GT(started.keeper, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !ChildrenOf(started.keeper).empty(); }));
+    ::kill(ChildrenOf(started.keeper).front(), SIGKILL); // a crash
+    ::waitpid(started.keeper, nullptr, 0);
+    ::close(started.control);
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temporary))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"group", "passwd"}));
+    EXPECT_EQ(ReadFile((outside / "file").string()), "not LibreOffice's");
+    EXPECT_EQ(ReadFile((outside / "folder" / "inner").string()), "not LibreOffice's");
+}
 
 TEST_F(OfficeKeeperTest, OneAdopterOfTwoGetsTheOfficeItsRecordAndItsProfile) {
     Keep(600s);
