@@ -134,8 +134,10 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          true,
          {},
          ExitStatusOf(kResultNotConverted),
-         {"automation call failed: member ", "(method), HRESULT 0x80020009, LibreOffice says: ",
-          "LibreOffice has agreed to end, and finishes on its own", "result -1: "},
+         // Its end is traced either as agreed or as ended: LibreOffice may close the connection
+         // before its answer to the order to terminate reaches us.
+         {"automation call failed: member ",
+          "(method), HRESULT 0x80020009, LibreOffice says: ", "result -1: "},
          false},
         {"LibreOffice not installed",
          "report.docx",
