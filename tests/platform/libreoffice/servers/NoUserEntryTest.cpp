@@ -27,8 +27,11 @@ std::vector<std::string> SocketsOf(uid_t uid, const fs::path& folder = "/tmp",
                               std::to_string(st.st_mode & 0777));
     };
     if (beneath) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder, error))
-            look(entry.path());
+        // Other tests make and remove folders here as it is walked: a walk cut short is looked
+        // at again, never thrown out of.
+        for (auto entry = fs::recursive_directory_iterator(folder, error);
+             !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+            look(entry->path());
     } else {
         for (const auto& entry : fs::directory_iterator(folder, error))
             look(entry.path());
