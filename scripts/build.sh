@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# Configures and builds Pagecast in build/, with warnings as errors: everything, or only the
-# targets named (scripts/build.sh pagecast pagecast_office ...).
+# Configures and builds Pagecast in build/ (the release preset of CMakePresets.json), with
+# warnings as errors: everything, or only the targets named (scripts/build.sh pagecast ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DPAGECAST_WERROR=ON >/dev/null
+cmake --preset release >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake --build build -j"$(nproc)" "${targets[@]}"
+cmake --build --preset release -j"$(nproc)" "${targets[@]}"

@@ -8,14 +8,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-clang="${CLANG:-clang++-14}"
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-flags+=" -fno-omit-frame-pointer -gline-tables-only"
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$clang" -DPAGECAST_WERROR=ON -DPAGECAST_TESTS=OFF \
-  -DPAGECAST_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+# The fuzz preset builds with clang++-14; CLANG names another clang.
+compiler=()
+[ -z "${CLANG:-}" ] || compiler=(-DCMAKE_CXX_COMPILER="$CLANG")
+cmake --preset fuzz "${compiler[@]}" >/dev/null
 targets=(package_check xml_links vml_links first_bytes)
-cmake --build build-fuzz -j"$(nproc)" $(printf -- '--target fuzz_%s ' "${targets[@]}")
+cmake --build --preset fuzz -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -5,5 +5,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
-cd build
-../scripts/leaves-nothing.sh ctest --output-on-failure -j"$(nproc)"
+scripts/leaves-nothing.sh ctest --preset release -j"$(nproc)"

@@ -61,7 +61,7 @@ fi
 uid=$("${user_run[@]}" id -u)
 # A clean environment, but for the sanitizers' settings when the suite runs under them.
 clean_env=(env -i PATH=/usr/bin:/bin HOME="$work/home" TMPDIR="$work/tmp")
-for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
   [ -z "${!name:-}" ] || clean_env+=("$name=${!name}")
 done
 as_user() {

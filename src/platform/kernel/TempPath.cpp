@@ -40,7 +40,7 @@ std::string StandIn(const std::string& system, const std::string& usual) {
 }
 
 std::string UserTempFolder() {
-    const std::string system = platform::SystemTempFolder();
+    const std::string& system = platform::SystemTempFolder();
     const std::string usual = system + "/user-" + std::to_string(::geteuid());
     if (::mkdir(usual.c_str(), 0700) != 0 && errno != EEXIST)
         return {};

@@ -78,7 +78,7 @@ public:
     virtual bool WaitCursorShown() = 0;
 
 protected:
-    ~WindowLayer() = default;
+    ~WindowLayer() override = default;
 };
 
 } // namespace platform

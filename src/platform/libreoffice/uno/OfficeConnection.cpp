@@ -22,8 +22,8 @@ namespace css = com::sun::star;
 // asked for, or the end; closing wakes a reader that waits.
 class SocketConnection : public cppu::WeakImplHelper1<css::connection::XConnection> {
 public:
-    SocketConnection(int fd, rtl::OUString description)
-        : m_fd(fd), m_description(std::move(description)) {}
+    SocketConnection(int fd, const rtl::OUString& description)
+        : m_fd(fd), m_description(description) {}
     ~SocketConnection() override { ::close(m_fd); }
 
     sal_Int32 SAL_CALL read(css::uno::Sequence<sal_Int8>& bytes, sal_Int32 count) override {

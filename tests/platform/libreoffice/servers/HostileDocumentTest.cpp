@@ -57,6 +57,8 @@ void OleLinksInPptx(const Reach& reach, const fs::path& document) {
     // The first names itself a hyperlink, which the importer does not mind, and leads to a file
     // that LibreOffice reads, so that only what is done to the document stops it. A link that
     // finds nothing ends the drawing of those after it: those come last.
+    // One of the names is split to fit the line, which is no missing comma.
+    // NOLINTBEGIN(bugprone-suspicious-missing-comma)
     const std::string targets[] = {FileUrl("/etc/libreoffice/sofficerc"),
                                    FileUrl(reach.text),
                                    FileUrl("/etc/passwd"),
@@ -66,6 +68,7 @@ void OleLinksInPptx(const Reach& reach, const fs::path& document) {
                                    "vnd.sun.star.expand:$UNO_USER_PACKAGES_CACHE/../../"
                                    "registrymodifications.xcu",
                                    reach.web + "linked-object"};
+    // NOLINTEND(bugprone-suspicious-missing-comma)
     std::string frames, relationships;
     for (std::size_t i = 0; i < std::size(targets); ++i) {
         const std::string id = "rIdOle" + std::to_string(i);
@@ -254,7 +257,7 @@ class HostileDocumentTest : public OfficeProgramTest,
                             public ::testing::WithParamInterface<std::tuple<Route, bool, Runner>> {
 protected:
     // The command, run as the runner.
-    std::vector<std::string> As(std::vector<std::string> command) const {
+    std::vector<std::string> As(const std::vector<std::string>& command) const {
         return m_as == nullptr ? command : m_as->Command(command);
     }
     std::unique_ptr<RunAs> m_as;
