@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake make pkg-config libgs-dev libgtest-dev libgmock-dev libreoffice-dev libwxgtk3.2-dev
-  clang-format
+  clang-format clang-tidy
   # build: documents are read as zip packages of XML parts to take their links out, compressed
   # SVGs inflated to check theirs; a long PDF's pages are counted by qpdf before they are shared
   # out
