@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 #include <zip.h>
+#include <zlib.h>
 
 namespace {
 
@@ -94,4 +95,18 @@ bool CopyPackageReplacingPart(const std::string& source, const std::string& targ
         changed = true;
     }
     return Write(archive) && changed;
+}
+
+std::string Gzipped(const std::string& text) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
 }

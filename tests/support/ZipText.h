@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Office documents are zip packages: a copy of one with a text replaced in every part.
+// Office documents are zip packages: a copy of one with a text replaced in every part; and gzip,
+// as a compressed picture (.svgz) is made.
 #pragma once
 
 #include <string>
@@ -13,3 +14,6 @@ bool CopyPackageReplacing(const std::string& source, const std::string& target,
 // `content`; false when the source is not a package or no part has such a name.
 bool CopyPackageReplacingPart(const std::string& source, const std::string& target,
                               const std::string& nameEnd, const std::string& content);
+
+// The bytes compressed as gzip writes them.
+std::string Gzipped(const std::string& text);

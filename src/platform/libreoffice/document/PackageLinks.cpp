@@ -142,7 +142,7 @@ private:
     int m_fd;
 };
 
-enum class Kind { Other, Xml, Package, Unreadable };
+enum class Kind { Other, Xml, Package, Compressed, Unreadable };
 
 // What a part is: a package by its first bytes; XML when the package says so or when it begins
 // as markup (see MarkupStart); else something no XML parser reads.
@@ -158,6 +158,9 @@ Kind KindOf(ZipPart& part, bool claimsXml) {
         const std::string_view bytes(buffer, static_cast<std::size_t>(got));
         if (first && StartsAsZip(bytes))
             return Kind::Package;
+        // A compressed SVG (.svgz) is drawn as an SVG whatever its name.
+        if (first && bytes.starts_with("\x1F\x8B"))
+            return Kind::Compressed;
         if (claimsXml)
             return Kind::Xml;
         const Start verdict = got == 0 ? start.End() : start.Feed(bytes);
@@ -242,6 +245,30 @@ Outcome CleanXmlPart(ZipPart& part, std::string_view name, bool main, ScratchFil
     return IsVmlDrawing(name) && VmlPartStaysIn(part) ? Outcome::Kept : Outcome::Refused;
 }
 
+// A compressed part, which LibreOffice draws as an SVG where it inflates to one: written to
+// `scratch` without the SVG's outward links, uncompressed, when it has some.
+Outcome CleanCompressedPart(ZipPart& part, ScratchFile& scratch) {
+    std::string picture;
+    if (!part.Open())
+        return Outcome::Refused;
+    char buffer[64 * 1024];
+    for (long got; (got = part.Read(buffer, sizeof buffer)) != 0;) {
+        if (got < 0)
+            return Outcome::Refused;
+        picture.append(buffer, static_cast<std::size_t>(got));
+    }
+    switch (RemoveOutwardLinksFromPicture(picture)) {
+    case XmlLinks::None:
+        return Outcome::Kept;
+    case XmlLinks::Removed:
+        return scratch.Write(picture) && scratch.Close() ? Outcome::Rewritten : Outcome::Refused;
+    case XmlLinks::Malformed:
+    case XmlLinks::Unreadable:
+        break;
+    }
+    return Outcome::Refused;
+}
+
 // An embedded package, unpacked to `scratch` and checked as a file of its own.
 bool CleanEmbeddedPackage(ZipPart& part, ScratchFile& scratch, int depth, Unpacked& unpacked,
                           bool& changed) {
@@ -295,6 +322,8 @@ bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& 
         Outcome outcome = Outcome::Kept;
         if (kind == Kind::Xml) {
             outcome = CleanXmlPart(part, name, types.IsMain(name), *file);
+        } else if (kind == Kind::Compressed) {
+            outcome = CleanCompressedPart(part, *file);
         } else {
             bool changed = false;
             if (!CleanEmbeddedPackage(part, *file, depth, unpacked, changed))

@@ -3,6 +3,7 @@
 // links out, however they are written, or the document is refused; clean pictures stay as they
 // are.
 #include "ScopedTempDir.h"
+#include "ZipText.h"
 
 #include "platform/libreoffice/document/InlinePictures.h"
 #include "platform/libreoffice/document/PackageLinks.h"
@@ -34,20 +35,6 @@ constexpr const char* kLinkingSvg =
 constexpr const char* kCleanSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
     R"(<use xlink:href="#keep"/></svg>)";
-
-std::string Gzipped(const std::string& text) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 std::string Percent(const std::string& text) {
     std::string out;

@@ -3,6 +3,7 @@
 // packages embedded in it, or the document is refused when it cannot be checked.
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
+#include "ZipText.h"
 
 #include "platform/kernel/BoundedRun.h"
 #include "platform/libreoffice/document/PackageLinks.h"
@@ -73,6 +74,14 @@ std::string PartOf(const std::string& path, const std::string& name) {
     return content;
 }
 
+// An SVG that links a file outside the package, and one that links nothing outside itself.
+constexpr const char* kLinkingSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+    R"(<image width="9" height="9" xlink:href="file:///etc/passwd"/></svg>)";
+constexpr const char* kCleanSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+    R"(<use xlink:href="#keep"/></svg>)";
+
 TEST(PackageLinksTest, TakesLinksOutOfEveryPartAndOfEmbeddedPackagesAndKeepsTheRest) {
     ScopedTempDir dir;
     const std::string inner = Package({{"[Content_Types].xml", "<Types/>"},
@@ -82,7 +91,10 @@ TEST(PackageLinksTest, TakesLinksOutOfEveryPartAndOfEmbeddedPackagesAndKeepsTheR
     Package({{"mimetype", "application/vnd.oasis.opendocument.presentation"},
              {"ppt/slides/_rels/slide1.xml.rels", kOutwardRelationships},
              {"ppt/embeddings/inner.docx", inner},
-             {"ppt/media/image1.png", "\x89PNG\r\n\x1a\n"}},
+             {"ppt/media/image1.png", "\x89PNG\r\n\x1a\n"},
+             // LibreOffice draws a compressed SVG as an SVG whatever its name.
+             {"ppt/media/image2.svgz", Gzipped(kLinkingSvg)},
+             {"ppt/media/image3.svgz", Gzipped(kCleanSvg)}},
             document);
 
     ASSERT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
@@ -96,6 +108,10 @@ TEST(PackageLinksTest, TakesLinksOutOfEveryPartAndOfEmbeddedPackagesAndKeepsTheR
     EXPECT_EQ(innerRelationships.find("/etc/passwd"), std::string::npos) << innerRelationships;
     EXPECT_NE(innerRelationships.find("../media/image1.png"), std::string::npos);
     EXPECT_EQ(PartOf(document, "ppt/media/image1.png"), "\x89PNG\r\n\x1a\n");
+    const std::string linking = PartOf(document, "ppt/media/image2.svgz");
+    EXPECT_NE(linking.find("<svg"), std::string::npos) << "written back uncompressed";
+    EXPECT_EQ(linking.find("/etc/passwd"), std::string::npos) << linking;
+    EXPECT_EQ(PartOf(document, "ppt/media/image3.svgz"), Gzipped(kCleanSvg));
     // The package's type stays its first part, uncompressed, as OpenDocument wants it.
     int error = 0;
     std::unique_ptr<zip_t, ZipDiscard> archive(zip_open(document.c_str(), ZIP_RDONLY, &error));
