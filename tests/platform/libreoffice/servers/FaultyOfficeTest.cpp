@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // A LibreOffice that stops answering, dies or cannot start on its profile, and a pagecast that
 // is ended by a signal: the conversion ends, and nothing is left running or lying about.
+#include "PathText.h"
 #include "platform/libreoffice/OfficeProgram.h"
 
 #include "ZipText.h"
@@ -212,6 +213,16 @@ namespace {
 
 TEST_F(FaultyOfficeTest, WhatAnExportEndedMidwayLeftInAnyFreeProfileGoesWithTheNextRun) {
     ASSERT_EQ(Convert(Fixture("report.docx")).exitCode, 0);
+    // That run's LibreOffice finishes on its own after it, holding its profile until it has ended
+    // (its keeper then ends too); a profile still held is no free one, and keeps what is left in
+    // it.
+    const std::string profileUrls = FileUrl(profiles()) + "/profile-";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ProcessesWithCommandLine(profileUrls).empty() &&
+                   ProcessesWithCommandLine(program().string()).empty();
+        },
+        30s));
     // A LibreOffice killed while writing its PDF leaves the PDF, its lock file, the temporary
     // file it writes first and the copy of the document: in the profile the next run takes, and
     // in another one that it does not take.
