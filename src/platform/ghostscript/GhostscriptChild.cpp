@@ -9,6 +9,7 @@
 #include "platform/kernel/TempPath.h"
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/Utf8.h"
+#include "platform/kernel/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>

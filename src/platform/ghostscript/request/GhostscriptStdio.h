@@ -14,10 +14,6 @@ struct GhostscriptStdio {
     void* handle = nullptr;
 };
 
-// Writes all of what Ghostscript said to the descriptor, through interruptions and short writes;
-// false when the descriptor takes no more.
-bool WriteAll(int fd, const char* data, std::size_t size);
-
 // Ghostscript's output and errors written into two pipes, as a child of the program writes
 // them; its input, where it asks for any, asked of `caller`.
 struct PipeEnds {

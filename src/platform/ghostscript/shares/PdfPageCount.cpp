@@ -6,6 +6,7 @@
 #include "platform/kernel/Pipe.h"
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/UniqueFd.h"
+#include "platform/kernel/WriteAll.h"
 
 #include <algorithm>
 #include <cctype>

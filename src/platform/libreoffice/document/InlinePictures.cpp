@@ -3,6 +3,7 @@
 
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/UniqueFd.h"
+#include "platform/kernel/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,18 +31,6 @@ bool ReadAll(int fd, std::string& bytes) {
             return true;
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // How far into a document markup must have started for LibreOffice to read it as HTML or XML:

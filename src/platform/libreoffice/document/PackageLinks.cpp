@@ -3,6 +3,7 @@
 
 #include "platform/kernel/BoundedRun.h"
 #include "platform/kernel/Trace.h"
+#include "platform/kernel/WriteAll.h"
 #include "platform/libreoffice/document/InlinePictures.h"
 #include "platform/libreoffice/document/MarkupStart.h"
 #include "platform/libreoffice/document/PartTypes.h"
@@ -119,17 +120,7 @@ public:
     ScratchFile& operator=(const ScratchFile&) = delete;
 
     const std::string& path() const { return m_path; }
-    bool Write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
-    }
+    bool Write(std::string_view bytes) { return platform::WriteAll(m_fd, bytes); }
     // Done writing: true when every byte reached the file.
     bool Close() {
         const bool closed = m_fd >= 0 && ::close(m_fd) == 0;

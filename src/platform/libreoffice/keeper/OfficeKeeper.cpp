@@ -83,25 +83,6 @@ struct Keeping {
     KeeperOrder order; // the last keep order: the record and the listener's path
 };
 
-// Every socket of ours in the folder: what LibreOffice left in its pipes' folder when it was
-// killed.
-void RemoveOurSockets(int folder) {
-    if (folder < 0)
-        return;
-    alignas(LinuxDirent64) char entries[4096];
-    ::lseek(folder, 0, SEEK_SET);
-    for (;;) {
-        const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
-        if (got <= 0)
-            break;
-        for (long at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const LinuxDirent64*>(entries + at);
-            at += entry->d_reclen;
-            RemoveOurSocket(folder, entry->d_name);
-        }
-    }
-}
-
 bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -160,6 +141,12 @@ void RemoveOurEntries(int folder, int depth, bool keepLent) {
 void RemoveOfficeTemporaryFiles(int folder) {
     if (folder >= 0)
         RemoveOurEntries(folder, kDeepestTemporaryFolder, true);
+}
+
+// The pipes a killed LibreOffice left: its pipes' folder holds nothing else.
+void RemoveOfficePipes(int folder) {
+    if (folder >= 0)
+        RemoveOurEntries(folder, 0, false);
 }
 
 // No adopter can come any more: the listener goes, with its path when that is still our socket.
@@ -295,7 +282,7 @@ void ShedProgramDescriptors(int control, int keptFd, int pipesFd, int temporaryF
 // told how it ended (an adopter cannot wait for it), and the keeper ends the same way.
 [[noreturn]] void EndWithOffice(Keeping& keeping, int status, int pipes, int temporary) {
     StopListening(keeping);
-    RemoveOurSockets(pipes);
+    RemoveOfficePipes(pipes);
     RemoveOfficeTemporaryFiles(temporary);
     const std::int32_t told = status;
     for (const int owner : {keeping.control, keeping.gone}) {
