@@ -226,9 +226,8 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, const std::string&
         Trace("LibreOffice is not started: %s cannot be opened: LibreOffice would make its pipes "
               "in the shared /tmp%s",
               m_fileGuard.path().empty() ? kFileGuard : m_fileGuard.path().c_str(),
-              m_confinement != nullptr && !m_confinement->FilesByLandlock()
-                  ? ", and reach every file of the user's (the kernel offers no Landlock)"
-                  : "");
+              GuardsFiles() ? ", and reach every file of the user's (the kernel offers no Landlock)"
+                            : "");
         return false;
     }
     if (!m_pipes.Make(pipeFolder))
@@ -262,7 +261,7 @@ bool LibreOfficeProcess::Start(const std::string& profileUrl, const std::string&
     });
     environment.push_back(PipeFolderVariable());
     std::vector<std::string> preload = {m_fileGuard.PreloadName(kFileGuardDescriptor)};
-    const bool guardsFiles = m_confinement != nullptr && !m_confinement->FilesByLandlock();
+    const bool guardsFiles = GuardsFiles();
     environment.push_back(std::string("PAGECAST_OFFICE_GUARD=") +
                           (guardsFiles ? "files" : "pipes"));
     m_userEntryLent = false;
@@ -339,7 +338,7 @@ LibreOfficeProcess::Confinement LibreOfficeProcess::ConfinementInForce() {
               m_userEntry.path().c_str());
         return Confinement::NotInForce;
     }
-    const bool guardsFiles = m_confinement != nullptr && !m_confinement->FilesByLandlock();
+    const bool guardsFiles = GuardsFiles();
     if (guardsFiles)
         TraceConfinement("LibreOffice opens only its installation and profile (no Landlock: "
                          "through the C library, the file guard seen loaded in it)");

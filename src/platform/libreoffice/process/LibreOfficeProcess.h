@@ -73,6 +73,10 @@ public:
 private:
     // After the process has ended.
     void Reaped();
+    // Whether the file guard, not Landlock, holds LibreOffice to its files.
+    bool GuardsFiles() const {
+        return m_confinement != nullptr && !m_confinement->FilesByLandlock();
+    }
     // Ours to end: started by us, or adopted. m_mutex held.
     bool Owned() const { return m_pid >= 0 || m_adopted; }
     // Waits for the keeper of an adopted process to say that it has ended, or to end; true with
