@@ -22,8 +22,8 @@ not_for_clang14=(
   src/office/PptExporter.cpp
   src/office/WordExporter.cpp
   tests/platform/libreoffice/servers/OfficeServerTest.cpp
-  tests/platform/libreoffice/servers/FaultyOfficeTest.cpp
-  tests/platform/libreoffice/servers/HostileDocumentTest.cpp
+  tests/program/FaultyOfficeTest.cpp
+  tests/program/HostileDocumentTest.cpp
 )
 mapfile -t compiled < <(python3 -c '
 import json, sys
