@@ -11,6 +11,7 @@
 #include "platform/libreoffice/uno/ImportFilter.h"
 #include "platform/libreoffice/uno/MainThreadCall.h"
 
+#include <algorithm>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
@@ -23,6 +24,8 @@
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/ucb/SimpleFileAccess.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <filesystem>
+#include <vector>
 
 namespace platform::office {
 namespace {
@@ -58,15 +61,39 @@ rtl::OUString FilterOf(const Reference<css::lang::XComponent>& document) {
     return {};
 }
 
+// Where the caller has the document, as LibreOffice's converter names it: what its path fields
+// print, and what links relative to it are relative to. An absolute path as it is; a relative
+// one resolved against the current folder as a relative URL is, its `.` and `..` taken out.
+// Symbolic links stay as named.
+rtl::OUString LocationOf(const std::wstring& path) {
+    const std::string named = platform::ToUtf8(path);
+    if (named.empty() || named.front() == '/')
+        return FileUrl(named);
+    std::vector<std::string> segments;
+    std::string joined = std::filesystem::current_path().string() + "/" + named;
+    for (std::size_t at = 1, end = 0; at <= joined.size(); at = end + 1) {
+        end = std::min(joined.find('/', at), joined.size());
+        const std::string segment = joined.substr(at, end - at);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (segment != ".") {
+            segments.push_back(segment);
+        }
+    }
+    std::string location;
+    for (const std::string& segment : segments)
+        location += "/" + segment;
+    return FileUrl(location);
+}
+
 } // namespace
 
 std::string UnoSession::Export(const std::wstring& path, const FilterTest& accepted,
                                const char* filterName) {
     if (!m_desktop.is())
         throw css::lang::DisposedException("LibreOffice has ended", {});
-    // Where the caller has the document: what its path fields print, and what links relative to
-    // it are relative to.
-    const rtl::OUString location = FileUrl(platform::ToUtf8(path));
+    const rtl::OUString location = LocationOf(path);
     const std::string copy = IncomingCopy(path);
     // Numbered over the LibreOffice's life: the file of a document before can never be taken for
     // this one's.
