@@ -18,6 +18,7 @@ struct Shape {
     const char* document; // a fixture, made by make-path-fields.py (the .doc by LibreOffice)
     // How the document's own path is printed: as a path, or as a file URL, not encoded.
     enum { Path, Url, None } shows;
+    std::size_t links; // the hyperlinks LibreOffice's converter makes clickable
     // Links LibreOffice's converter keeps that Pagecast takes out: a picture names them too.
     std::vector<std::string> dropped = {};
     bool linksPicture = false; // which LibreOffice's converter draws, and Pagecast does not
@@ -73,12 +74,13 @@ TEST_P(ConverterParityTest, ShowsWhatLibreOfficesConverterShows) {
     const fs::path expected = ConvertWithSoffice(document);
     const std::string expectedText = TextOf(expected);
     std::vector<std::string> expectedLinks = LinkTargetsOf(expected.string());
+    ASSERT_EQ(expectedLinks.size(), shape.links);
     for (const std::string& link : shape.dropped) {
         const auto found = std::find(expectedLinks.begin(), expectedLinks.end(), link);
         ASSERT_NE(found, expectedLinks.end()) << link;
         expectedLinks.erase(found);
     }
-    // What makes the case: the document's own place in the text, links in the PDF.
+    // What makes the case: the document's own place in its text.
     const std::string place = shape.shows == Shape::Path  ? document.string()
                               : shape.shows == Shape::Url ? "file://" + document.string()
                                                           : std::string();
@@ -135,13 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // FILENAME \p in the body and in a path footer, FILENAME, hyperlinks of many schemes and
         // a picture linked from the target of one; a hyperlink that a picture shares goes.
-        Shape{"path-field.docx", Shape::Path, {"red.png"}, true},
+        Shape{"path-field.docx", Shape::Path, 8, {"red.png"}, true},
         // The same saved by LibreOffice as Word 97: its links are fields, which stay.
-        Shape{"path-field.doc", Shape::Path, {}, true},
+        Shape{"path-field.doc", Shape::Path, 8, {}, true},
         // &Z&F in a header, CELL("filename"), a sheet's hyperlinks.
-        Shape{"path-header.xlsx", Shape::Url},
+        Shape{"path-header.xlsx", Shape::Url, 6},
+        // A slide's hyperlinks (a:hlinkClick), made by LibreOffice, the relative one mended.
+        Shape{"hyperlinks.pptx", Shape::None, 5},
         // A Data Model part, binary after a byte-order mark.
-        Shape{"data-model.xlsx", Shape::None}),
+        Shape{"data-model.xlsx", Shape::None, 0}),
     [](const ::testing::TestParamInfo<Shape>& shape) {
         std::string name = shape.param.document;
         std::replace_if(
