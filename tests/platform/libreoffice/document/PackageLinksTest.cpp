@@ -220,6 +220,12 @@ TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
         EXPECT_EQ(PartOf(prefixed, "_rels/.rels").find("/etc/passwd"), std::string::npos);
     }
 
+    // The same in a document that is no package, WordML saved as .doc.
+    const std::string wordml = (dir.path() / "wordml.doc").string();
+    WriteFile(wordml, "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><w:wordDocument>\x81\xFF"
+                      "</w:wordDocument>");
+    RemoveOutwardLinksFromDocument(wordml, kCheckTime);
+
     const std::string rtf = (dir.path() / "fields.doc").string();
     const std::string text = R"({\rtf1 {\field{\*\fldinst INCLUDEPICTURE "file:///x"}}})";
     WriteFile(rtf, text);
