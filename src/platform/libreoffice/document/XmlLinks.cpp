@@ -508,6 +508,11 @@ int CloseNothing(void*) {
     return 0;
 }
 
+// A string as the writer takes one.
+const xmlChar* XmlText(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
 std::string QualifiedNameOf(std::string_view prefix, std::string_view local) {
     return prefix.empty() ? std::string(local) : std::string(prefix) + ":" + std::string(local);
 }
@@ -575,13 +580,12 @@ private:
             return;
         }
         xmlTextWriter* writer = rewrite.m_writer;
-        rewrite.Check(xmlTextWriterStartElement(
-            writer, BAD_CAST QualifiedNameOf(Text(prefix), element).c_str()));
+        rewrite.Check(
+            xmlTextWriterStartElement(writer, XmlText(QualifiedNameOf(Text(prefix), element))));
         // Two pointers a declaration: prefix (none for the default namespace) and namespace.
         for (int i = 0; i < namespaceCount && rewrite.Writes(); ++i)
             rewrite.Check(xmlTextWriterWriteAttribute(
-                writer, BAD_CAST DeclarationOf(Text(namespaces[2 * i])).c_str(),
-                namespaces[2 * i + 1]));
+                writer, XmlText(DeclarationOf(Text(namespaces[2 * i]))), namespaces[2 * i + 1]));
         const bool hyperlink = !relationship && IsHyperlinkElement(elementNamespace, element);
         for (int i = 0; i < attributeCount && rewrite.Writes(); ++i) {
             const Attribute attribute = AttributeAt(attributes, i);
@@ -591,8 +595,8 @@ private:
                     ? std::string()
                     : std::string(attribute.value);
             rewrite.Check(xmlTextWriterWriteAttribute(
-                writer, BAD_CAST QualifiedNameOf(attribute.prefix, attribute.local).c_str(),
-                BAD_CAST value.c_str()));
+                writer, XmlText(QualifiedNameOf(attribute.prefix, attribute.local)),
+                XmlText(value)));
         }
     }
 
