@@ -20,6 +20,8 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/io/XOutputStream.hpp>
+#include <com/sun/star/io/XStream.hpp>
+#include <com/sun/star/io/XTruncate.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/ucb/SimpleFileAccess.hpp>
@@ -185,8 +187,11 @@ void UnoSession::WritePdf(const Reference<css::lang::XComponent>& document,
                                                                  m_remote),
         UNO_QUERY_THROW);
     Reference<css::document::XExporter>(filter, UNO_QUERY_THROW)->setSourceDocument(document);
-    const Reference<css::io::XOutputStream> output =
-        css::ucb::SimpleFileAccess::create(m_remote)->openFileWrite(url);
+    // Opened for writing, a file keeps what it held beyond what is written: emptied first.
+    const Reference<css::io::XStream> file =
+        css::ucb::SimpleFileAccess::create(m_remote)->openFileReadWrite(url);
+    Reference<css::io::XTruncate>(file, UNO_QUERY_THROW)->truncate();
+    const Reference<css::io::XOutputStream> output = file->getOutputStream();
     const bool written = filter->filter(
         Properties({Property("FilterName", Any(rtl::OUString::createFromAscii(filterName))),
                     Property("OutputStream", Any(output))}));
