@@ -3,6 +3,7 @@
 #include "platform/libreoffice/document/InlinePictures.h"
 #include "platform/libreoffice/document/MarkupText.h"
 #include "platform/libreoffice/document/PictureLinks.h"
+#include "platform/libreoffice/document/QuietXml.h"
 
 #include <algorithm>
 #include <array>
@@ -136,6 +137,8 @@ void CheckTexts(std::string_view text, PictureScan& scan) {
 class XmlPictureScan {
 public:
     bool Run(std::string_view text, std::string& why) {
+        // Bytes its encoding cannot convert are reported outside the parser's context.
+        const QuietXml quiet;
         xmlSAXHandler handler{};
         handler.initialized = XML_SAX2_MAGIC;
         handler.serror = [](void*, xmlError*) {};

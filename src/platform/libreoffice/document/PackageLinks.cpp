@@ -210,13 +210,47 @@ bool VmlPartStaysIn(ZipPart& part) {
 
 enum class Outcome { Kept, Rewritten, Dropped, Refused };
 
+// The part whose relationships a `.rels` part lists: `word/_rels/document.xml.rels` belongs to
+// `word/document.xml`; empty for the package's own list and for anything else.
+std::string SourceOfRelationships(std::string_view name) {
+    constexpr std::string_view kFolder = "_rels/", kEnd = ".rels";
+    const std::size_t folder = name.rfind(kFolder);
+    if (folder == std::string_view::npos || (folder > 0 && name[folder - 1] != '/'))
+        return {};
+    const std::string_view file = name.substr(folder + kFolder.size());
+    if (file.size() <= kEnd.size() || !file.ends_with(kEnd) ||
+        file.find('/') != std::string_view::npos)
+        return {};
+    return std::string(name.substr(0, folder)) +
+           std::string(file.substr(0, file.size() - kEnd.size()));
+}
+
+// The hyperlinks of a `.rels` part that only hyperlink elements of its source part name, which
+// keep their targets; none when the part is no such list or either part cannot be read.
+RelationshipIds ClickedHyperlinks(zip_t* archive, ZipPart& relationships, std::string_view name,
+                                  Unpacked& unpacked) {
+    const std::string source = SourceOfRelationships(name);
+    if (source.empty())
+        return {};
+    const RelationshipIds candidates = OutwardHyperlinks(relationships);
+    if (candidates.empty())
+        return {};
+    // Found as LibreOffice's package reader finds the part: by its exact name.
+    const zip_int64_t index = zip_name_locate(archive, source.c_str(), 0);
+    if (index < 0)
+        return {};
+    ZipPart part(archive, static_cast<zip_uint64_t>(index), unpacked);
+    return ClickedOnly(part, candidates);
+}
+
 // The part written to `scratch` without its outward links, when it has some. A part that is not
 // well-formed, which LibreOffice would read up to its fault, goes from the copy, unless the
 // document is not itself without it.
-Outcome CleanXmlPart(ZipPart& part, std::string_view name, bool main, ScratchFile& scratch) {
+Outcome CleanXmlPart(ZipPart& part, std::string_view name, bool main, ScratchFile& scratch,
+                     const RelationshipIds& clicked) {
     const XmlLinks result = RemoveOutwardLinks(
         part, [&scratch](std::string_view bytes) { return scratch.Write(bytes); },
-        LeadsOutOfPackagedPart);
+        LeadsOutOfPackagedPart, clicked);
     switch (result) {
     case XmlLinks::None:
         return Outcome::Kept;
@@ -312,7 +346,8 @@ bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& 
         auto file = std::make_unique<ScratchFile>(path + ".part-" + std::to_string(index));
         Outcome outcome = Outcome::Kept;
         if (kind == Kind::Xml) {
-            outcome = CleanXmlPart(part, name, types.IsMain(name), *file);
+            const RelationshipIds clicked = ClickedHyperlinks(archive.get(), part, name, unpacked);
+            outcome = CleanXmlPart(part, name, types.IsMain(name), *file, clicked);
         } else if (kind == Kind::Compressed) {
             outcome = CleanCompressedPart(part, *file);
         } else {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -23,6 +24,10 @@ constexpr std::string_view kXlink = "http://www.w3.org/1999/xlink";
 constexpr std::string_view kSvg = "http://www.w3.org/2000/svg";
 constexpr std::string_view kXmlns = "http://www.w3.org/2000/xmlns/";
 constexpr std::string_view kHyperlinkType = "/hyperlink";
+// The namespace of the attributes that name a relationship by its id, transitional and strict.
+constexpr std::array<std::string_view, 2> kRelationshipReferences = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships"};
 
 // Attributes outside the XLink namespace that hold the URL of something drawn or loaded: SVG's
 // own href, the picture of a form button, the code of an applet, a background in XHTML, the base
@@ -49,6 +54,19 @@ constexpr std::array<QualifiedName, 10> kHyperlinkElements = {{
     {"http://openoffice.org/2000/script", "event-listener"},
     {"http://openoffice.org/2000/presentation", "event-listener"},
     {"http://openoffice.org/2000/form", "event-listener"},
+}};
+
+// Office Open XML's elements whose relationship is only followed when someone clicks it (or
+// points at it): hyperlinks in text, in drawings and on a sheet's cells.
+constexpr std::array<QualifiedName, 8> kClickedElements = {{
+    {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "hyperlink"},
+    {"http://purl.oclc.org/ooxml/wordprocessingml/main", "hyperlink"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/main", "hlinkClick"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/main", "hlinkHover"},
+    {"http://purl.oclc.org/ooxml/drawingml/main", "hlinkClick"},
+    {"http://purl.oclc.org/ooxml/drawingml/main", "hlinkHover"},
+    {"http://schemas.openxmlformats.org/spreadsheetml/2006/main", "hyperlink"},
+    {"http://purl.oclc.org/ooxml/spreadsheetml/main", "hyperlink"},
 }};
 
 // Elements open at once: real documents nest a few hundred deep at most; the parser's stacks for
@@ -79,11 +97,16 @@ bool OneOf(const std::array<std::string_view, N>& names, std::string_view name) 
     return false;
 }
 
-bool IsHyperlinkElement(std::string_view ns, std::string_view local) {
-    for (const QualifiedName& name : kHyperlinkElements)
+template <std::size_t N>
+bool OneOf(const std::array<QualifiedName, N>& names, std::string_view ns, std::string_view local) {
+    for (const QualifiedName& name : names)
         if (name.ns == ns && name.local == local)
             return true;
     return false;
+}
+
+bool IsHyperlinkElement(std::string_view ns, std::string_view local) {
+    return OneOf(kHyperlinkElements, ns, local);
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -116,12 +139,15 @@ bool NamesScheme(std::string_view reference) {
 
 // A hyperlink is only followed when someone clicks it, but the importers take a relationship by
 // its id whatever its type says (a picture or an OLE link may name a "hyperlink"): one is kept
-// only when it leads to a web or mail address, which LibreOffice cannot reach. Otherwise a
-// relationship is followed out of the package when it says so, or when its target names a
-// scheme, which no part name does; inside, a target is a part's name, which may climb folders
-// but stays in the package.
-bool RelationshipLeadsOut(std::string_view type, std::string_view target, std::string_view mode) {
+// when it leads to a web or mail address, which LibreOffice cannot reach, or when only hyperlink
+// elements name it (`clicked`, see ClickedOnly). Otherwise a relationship is followed out of the
+// package when it says so, or when its target names a scheme, which no part name does; inside, a
+// target is a part's name, which may climb folders but stays in the package.
+bool RelationshipLeadsOut(std::string_view type, std::string_view target, std::string_view mode,
+                          bool clicked) {
     if (type.ends_with(kHyperlinkType)) {
+        if (clicked)
+            return false;
         while (!target.empty() && static_cast<unsigned char>(target.front()) <= ' ')
             target.remove_prefix(1);
         const std::size_t colon = target.find(':');
@@ -316,21 +342,36 @@ Attribute AttributeAt(const xmlChar** attributes, int i) {
                              static_cast<std::size_t>(attribute[4] - attribute[3]))};
 }
 
-// A relationship's attributes that say where it leads.
-bool OutwardRelationship(int attributeCount, const xmlChar** attributes) {
-    std::string_view type, target, mode;
+// What a relationship's attributes say.
+struct Relationship {
+    std::string_view id, type, target, mode;
+};
+Relationship RelationshipOf(int attributeCount, const xmlChar** attributes) {
+    Relationship relationship;
     for (int i = 0; i < attributeCount; ++i) {
         const Attribute attribute = AttributeAt(attributes, i);
         if (!attribute.ns.empty())
             continue;
-        if (attribute.local == "Type")
-            type = attribute.value;
+        if (attribute.local == "Id")
+            relationship.id = attribute.value;
+        else if (attribute.local == "Type")
+            relationship.type = attribute.value;
         else if (attribute.local == "Target")
-            target = attribute.value;
+            relationship.target = attribute.value;
         else if (attribute.local == "TargetMode")
-            mode = attribute.value;
+            relationship.mode = attribute.value;
     }
-    return RelationshipLeadsOut(type, target, mode);
+    return relationship;
+}
+
+bool OutwardRelationship(const Relationship& relationship, const RelationshipIds& clicked) {
+    return RelationshipLeadsOut(relationship.type, relationship.target, relationship.mode,
+                                clicked.contains(relationship.id));
+}
+
+bool OutwardRelationship(int attributeCount, const xmlChar** attributes,
+                         const RelationshipIds& clicked) {
+    return OutwardRelationship(RelationshipOf(attributeCount, attributes), clicked);
 }
 
 bool LeadsOut(const LinkTest& leadsOut, std::string_view elementNamespace, bool hyperlink,
@@ -342,7 +383,8 @@ bool LeadsOut(const LinkTest& leadsOut, std::string_view elementNamespace, bool 
 // The first pass: whether anything leads out, without writing anything.
 class Scan final : public PartHandler {
 public:
-    explicit Scan(const LinkTest& leadsOut) : m_leadsOut(leadsOut) {}
+    Scan(const LinkTest& leadsOut, const RelationshipIds& clicked)
+        : m_leadsOut(leadsOut), m_clicked(clicked) {}
     bool outward() const { return m_outward; }
 
 private:
@@ -365,7 +407,7 @@ private:
         const std::string_view element = Text(localName);
         const std::string_view elementNamespace = Text(uri);
         if (IsRelationship(elementNamespace, element)) {
-            scan.m_outward |= OutwardRelationship(attributeCount, attributes);
+            scan.m_outward |= OutwardRelationship(attributeCount, attributes, scan.m_clicked);
             return;
         }
         const bool hyperlink = IsHyperlinkElement(elementNamespace, element);
@@ -379,7 +421,70 @@ private:
     }
 
     const LinkTest& m_leadsOut;
+    const RelationshipIds& m_clicked;
     bool m_outward = false;
+    int m_depth = 0;
+};
+
+// The hyperlinks of a list of relationships that would be taken out.
+class HyperlinkScan final : public PartHandler {
+public:
+    RelationshipIds ids;
+
+private:
+    void Fill(xmlSAXHandler& handler) override { handler.startElementNs = StartElement; }
+
+    static void StartElement(void* context, const xmlChar* localName, const xmlChar*,
+                             const xmlChar* uri, int, const xmlChar**, int attributeCount, int,
+                             const xmlChar** attributes) {
+        if (!IsRelationship(Text(uri), Text(localName)))
+            return;
+        const Relationship relationship = RelationshipOf(attributeCount, attributes);
+        if (relationship.type.ends_with(kHyperlinkType) && OutwardRelationship(relationship, {}))
+            static_cast<HyperlinkScan&>(PartHandler::Of(context)).ids.emplace(relationship.id);
+    }
+};
+
+// Which of the candidates a part names from hyperlink elements, and which from anything else.
+class UseScan final : public PartHandler {
+public:
+    explicit UseScan(const RelationshipIds& candidates) : m_candidates(candidates) {}
+    RelationshipIds clicked, other;
+
+private:
+    void Fill(xmlSAXHandler& handler) override {
+        handler.startElementNs = StartElement;
+        handler.endElementNs = EndElement;
+    }
+
+    static UseScan& Of(void* context) { return static_cast<UseScan&>(PartHandler::Of(context)); }
+
+    static void StartElement(void* context, const xmlChar* localName, const xmlChar*,
+                             const xmlChar* uri, int, const xmlChar**, int attributeCount, int,
+                             const xmlChar** attributes) {
+        UseScan& scan = Of(context);
+        if (++scan.m_depth > kDeepestElement) {
+            scan.Stop();
+            return;
+        }
+        const bool hyperlink = OneOf(kClickedElements, Text(uri), Text(localName));
+        for (int i = 0; i < attributeCount; ++i) {
+            const Attribute attribute = AttributeAt(attributes, i);
+            const auto candidate = scan.m_candidates.find(attribute.value);
+            if (candidate == scan.m_candidates.end())
+                continue;
+            // Any attribute that holds the id may be how an importer finds it.
+            const bool target = hyperlink && attribute.local == "id" &&
+                                OneOf(kRelationshipReferences, attribute.ns);
+            (target ? scan.clicked : scan.other).insert(*candidate);
+        }
+    }
+
+    static void EndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+        --Of(context).m_depth;
+    }
+
+    const RelationshipIds& m_candidates;
     int m_depth = 0;
 };
 
@@ -403,6 +508,11 @@ int CloseNothing(void*) {
     return 0;
 }
 
+// A string as the writer takes one.
+const xmlChar* XmlText(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
 std::string QualifiedNameOf(std::string_view prefix, std::string_view local) {
     return prefix.empty() ? std::string(local) : std::string(prefix) + ":" + std::string(local);
 }
@@ -417,8 +527,8 @@ std::string DeclarationOf(std::string_view prefix) {
 // stays valid and links nowhere.
 class Rewrite final : public PartHandler {
 public:
-    Rewrite(xmlTextWriter* writer, const LinkTest& leadsOut)
-        : m_writer(writer), m_leadsOut(leadsOut) {}
+    Rewrite(xmlTextWriter* writer, const LinkTest& leadsOut, const RelationshipIds& clicked)
+        : m_writer(writer), m_leadsOut(leadsOut), m_clicked(clicked) {}
 
 private:
     void Fill(xmlSAXHandler& handler) override {
@@ -465,18 +575,17 @@ private:
         const std::string_view element = Text(localName);
         const std::string_view elementNamespace = Text(uri);
         const bool relationship = IsRelationship(elementNamespace, element);
-        if (relationship && OutwardRelationship(attributeCount, attributes)) {
+        if (relationship && OutwardRelationship(attributeCount, attributes, rewrite.m_clicked)) {
             rewrite.m_skipFrom = rewrite.m_depth;
             return;
         }
         xmlTextWriter* writer = rewrite.m_writer;
-        rewrite.Check(xmlTextWriterStartElement(
-            writer, BAD_CAST QualifiedNameOf(Text(prefix), element).c_str()));
+        rewrite.Check(
+            xmlTextWriterStartElement(writer, XmlText(QualifiedNameOf(Text(prefix), element))));
         // Two pointers a declaration: prefix (none for the default namespace) and namespace.
         for (int i = 0; i < namespaceCount && rewrite.Writes(); ++i)
             rewrite.Check(xmlTextWriterWriteAttribute(
-                writer, BAD_CAST DeclarationOf(Text(namespaces[2 * i])).c_str(),
-                namespaces[2 * i + 1]));
+                writer, XmlText(DeclarationOf(Text(namespaces[2 * i]))), namespaces[2 * i + 1]));
         const bool hyperlink = !relationship && IsHyperlinkElement(elementNamespace, element);
         for (int i = 0; i < attributeCount && rewrite.Writes(); ++i) {
             const Attribute attribute = AttributeAt(attributes, i);
@@ -486,8 +595,8 @@ private:
                     ? std::string()
                     : std::string(attribute.value);
             rewrite.Check(xmlTextWriterWriteAttribute(
-                writer, BAD_CAST QualifiedNameOf(attribute.prefix, attribute.local).c_str(),
-                BAD_CAST value.c_str()));
+                writer, XmlText(QualifiedNameOf(attribute.prefix, attribute.local)),
+                XmlText(value)));
         }
     }
 
@@ -533,11 +642,13 @@ private:
 
     xmlTextWriter* m_writer;
     const LinkTest& m_leadsOut;
+    const RelationshipIds& m_clicked;
     int m_depth = 0;
     int m_skipFrom = 0; // the depth of a relationship being left out
 };
 
-bool Rewritten(XmlPart& part, const XmlOutput& output, const LinkTest& leadsOut) {
+bool Rewritten(XmlPart& part, const XmlOutput& output, const LinkTest& leadsOut,
+               const RelationshipIds& clicked) {
     Sink sink{output};
     xmlOutputBuffer* buffer = xmlOutputBufferCreateIO(WriteOutput, CloseNothing, &sink, nullptr);
     if (buffer == nullptr)
@@ -548,7 +659,7 @@ bool Rewritten(XmlPart& part, const XmlOutput& output, const LinkTest& leadsOut)
         xmlOutputBufferClose(buffer);
         return false;
     }
-    const bool copied = Rewrite(writer.get(), leadsOut).Parse(part) == Pass::Read;
+    const bool copied = Rewrite(writer.get(), leadsOut, clicked).Parse(part) == Pass::Read;
     writer.reset();
     return copied && !sink.failed;
 }
@@ -596,8 +707,26 @@ bool LeadsOutOfPackage(std::string_view reference) {
     return false;
 }
 
-XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output, const LinkTest& leadsOut) {
-    Scan scan(leadsOut);
+RelationshipIds OutwardHyperlinks(XmlPart& relationships) {
+    HyperlinkScan scan;
+    return scan.Parse(relationships) == Pass::Read ? std::move(scan.ids) : RelationshipIds();
+}
+
+RelationshipIds ClickedOnly(XmlPart& part, const RelationshipIds& candidates) {
+    if (candidates.empty())
+        return {};
+    UseScan scan(candidates);
+    if (scan.Parse(part) != Pass::Read)
+        return {};
+    RelationshipIds only;
+    std::set_difference(scan.clicked.begin(), scan.clicked.end(), scan.other.begin(),
+                        scan.other.end(), std::inserter(only, only.end()), only.key_comp());
+    return only;
+}
+
+XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output, const LinkTest& leadsOut,
+                            const RelationshipIds& clicked) {
+    Scan scan(leadsOut, clicked);
     switch (scan.Parse(part)) {
     case Pass::Read:
         break;
@@ -608,7 +737,7 @@ XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output, const LinkTe
     }
     if (!scan.outward() && !scan.declares())
         return XmlLinks::None;
-    return Rewritten(part, output, leadsOut) ? XmlLinks::Removed : XmlLinks::Unreadable;
+    return Rewritten(part, output, leadsOut, clicked) ? XmlLinks::Removed : XmlLinks::Unreadable;
 }
 
 XmlLinks RemoveOutwardLinks(std::string& xml, const LinkTest& leadsOut) {

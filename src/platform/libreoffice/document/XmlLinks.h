@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -40,10 +41,24 @@ using XmlOutput = std::function<bool(std::string_view bytes)>;
 // stricter test for a picture embedded in a document, which has nothing of its own to refer to.
 using LinkTest = std::function<bool(std::string_view reference)>;
 
+// The ids of some relationships of a part of Office Open XML.
+using RelationshipIds = std::set<std::string, std::less<>>;
+
+// The ids of the hyperlink relationships in a list of relationships (a `.rels` part) that
+// RemoveOutwardLinks would take out; none when the list is not read whole.
+RelationshipIds OutwardHyperlinks(XmlPart& relationships);
+
+// Those of `candidates` that the part the relationships belong to uses only as the target of
+// hyperlink elements (w:hyperlink, a:hlinkClick, a:hlinkHover, a sheet's hyperlink), and in no
+// other attribute of any element: the importers take a relationship by its id whatever its type,
+// so one that a picture, an object or a frame names as well leads them out. None when the part
+// is not read whole.
+RelationshipIds ClickedOnly(XmlPart& part, const RelationshipIds& candidates);
+
 // Takes out of an XML part every link that LibreOffice would follow out of the package while it
 // loads or draws the document, whatever the namespace prefixes are:
 // - relationships of Office Open XML with an external or foreign target (hyperlinks to web and
-//   mail addresses stay);
+//   mail addresses stay, and those whose ids are in `clicked`, see ClickedOnly);
 // - in OpenDocument, SVG and the rest, links of the XLink namespace and SVG's own `href`, and
 //   attributes that name a picture, frame, applet or form image by URL (the hyperlinks and event
 //   listeners of OpenDocument's text and drawings stay: only a click follows them).
@@ -53,7 +68,8 @@ using LinkTest = std::function<bool(std::string_view reference)>;
 // entity or an attribute's default ends the check where the declaration stands: its references
 // would hide links, and nested ones are how a small part takes a parser's memory and time.
 XmlLinks RemoveOutwardLinks(XmlPart& part, const XmlOutput& output,
-                            const LinkTest& leadsOut = LeadsOutOfPackage);
+                            const LinkTest& leadsOut = LeadsOutOfPackage,
+                            const RelationshipIds& clicked = {});
 
 // The same for a part in memory, rewritten in place.
 XmlLinks RemoveOutwardLinks(std::string& xml, const LinkTest& leadsOut = LeadsOutOfPackage);

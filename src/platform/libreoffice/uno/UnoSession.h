@@ -81,10 +81,16 @@ private:
     // A private copy of the file in the profile, without links out of itself, for LibreOffice to
     // load; throws when it cannot be made, is a damaged package, or cannot be checked.
     std::string IncomingCopy(const std::wstring& path);
-    // Loads the copy as the application would open it (its own import where LibreOffice's
-    // detection chose another); throws when it cannot, or it is not of the application's family.
+    // Loads the copy as the application would open the document at `location`, the caller's
+    // file URL (its own import where LibreOffice's detection chose another); throws when it
+    // cannot, or it is not of the application's family.
     css::uno::Reference<css::lang::XComponent> LoadAsTheApplication(const std::string& copy,
+                                                                    const rtl::OUString& location,
                                                                     const FilterTest& accepted);
+    // Writes the loaded document as PDF to the file URL with the export filter named; throws
+    // when it cannot.
+    void WritePdf(const css::uno::Reference<css::lang::XComponent>& document,
+                  const rtl::OUString& url, const char* filterName);
     void Close(const css::uno::Reference<css::lang::XComponent>& document);
     // Loading and saving run on LibreOffice's main thread, as its own conversion runs them.
     void OnMainThread(const std::function<void()>& work);

@@ -220,6 +220,12 @@ TEST(PackageLinksTest, RefusesWhatCannotBeCheckedAndLeavesOtherDocumentsAlone) {
         EXPECT_EQ(PartOf(prefixed, "_rels/.rels").find("/etc/passwd"), std::string::npos);
     }
 
+    // The same in a document that is no package, WordML saved as .doc.
+    const std::string wordml = (dir.path() / "wordml.doc").string();
+    WriteFile(wordml, "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><w:wordDocument>\x81\xFF"
+                      "</w:wordDocument>");
+    RemoveOutwardLinksFromDocument(wordml, kCheckTime);
+
     const std::string rtf = (dir.path() / "fields.doc").string();
     const std::string text = R"({\rtf1 {\field{\*\fldinst INCLUDEPICTURE "file:///x"}}})";
     WriteFile(rtf, text);
@@ -283,6 +289,118 @@ TEST(PackageLinksTest, ACheckThatOutlastsItsTimeIsEndedAndRefused) {
     const std::string document = (dir.path() / "attributes.docx").string();
     Package({{"customXml/item1.xml", xml}}, document);
     EXPECT_FALSE(RemoveOutwardLinksFromDocument(document, std::chrono::seconds(1)));
+}
+
+// A hyperlink's relationship keeps its target, whatever its scheme, while only hyperlink elements
+// of the part it belongs to name it; one that anything else names (a picture, an object, an
+// attribute of another kind) is a link LibreOffice follows, and goes.
+TEST(PackageLinksTest, KeepsTheTargetsOfRelationshipsOnlyHyperlinksName) {
+    const std::string kNamespaces =
+        R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
+        R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
+        R"( xmlns:s="http://schemas.openxmlformats.org/spreadsheetml/2006/main")"
+        R"( xmlns:o="urn:schemas-microsoft-com:office:office")"
+        R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")"
+        R"( xmlns:sr="http://purl.oclc.org/ooxml/officeDocument/relationships")";
+    struct Shape {
+        const char* what;
+        std::string uses; // the elements of the part that name the relationship rIdX
+        bool kept;
+    };
+    const Shape shapes[] = {
+        {"a text hyperlink", R"(<w:hyperlink r:id="rIdX"><w:r/></w:hyperlink>)", true},
+        {"a drawing's click", R"(<a:hlinkClick r:id="rIdX"/>)", true},
+        {"a drawing's hover", R"(<a:hlinkHover r:id="rIdX"/>)", true},
+        {"a sheet's hyperlink", R"(<s:hyperlink ref="A1" r:id="rIdX"/>)", true},
+        {"in strict Open XML", R"(<w:hyperlink sr:id="rIdX"/>)", true},
+        {"twice by hyperlinks", R"(<w:hyperlink r:id="rIdX"/><a:hlinkClick r:id="rIdX"/>)", true},
+        {"by nothing", R"(<w:p/>)", false},
+        {"by a hyperlink and a linked picture",
+         R"(<w:hyperlink r:id="rIdX"/><a:blip r:link="rIdX"/>)", false},
+        {"by a picture before the hyperlink",
+         R"(<a:blip r:embed="rIdX"/><w:hyperlink r:id="rIdX"/>)", false},
+        {"by a VML picture's id", R"(<w:hyperlink r:id="rIdX"/><o:x o:relid="rIdX"/>)", false},
+        {"by a hyperlink's other attribute", R"(<w:hyperlink r:id="rIdX" w:tgt="rIdX"/>)", false},
+        {"by an element of another namespace named hyperlink", R"(<o:hyperlink r:id="rIdX"/>)",
+         false},
+    };
+    const std::vector<std::string> targets = {
+        "file:///srv/shared/linked_file.txt.htm", "ST_Lang.docx", "../up/other.xlsx",
+        "ms-help://MS.VSCC.v90/index.htm", "onenote:///srv/Notes.one"};
+    for (const Shape& shape : shapes) {
+        for (const std::string& target : targets) {
+            SCOPED_TRACE(std::string(shape.what) + ", " + target);
+            ScopedTempDir dir;
+            const std::string document = (dir.path() / "shape.docx").string();
+            const std::string part = "<w:document" + kNamespaces + ">" + shape.uses +
+                                     "<a:blip r:link=\"rIdPicture\"/></w:document>";
+            // A picture linked from the same target, by a relationship of its own, and a web
+            // link nothing names, which stays as ever.
+            const std::string relationships =
+                R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                R"(<Relationship Id="rIdX" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target=")" +
+                target +
+                R"(" TargetMode="External"/>)"
+                R"(<Relationship Id="rIdPicture" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target=")" +
+                target +
+                R"(" TargetMode="External"/>)"
+                R"(<Relationship Id="rIdWeb" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.org/" TargetMode="External"/>)"
+                R"(</Relationships>)";
+            Package({{"_rels/.rels", kMainPart},
+                     {"word/_rels/document.xml.rels", relationships},
+                     {"word/document.xml", part}},
+                    document);
+            ASSERT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
+            const std::string after = PartOf(document, "word/_rels/document.xml.rels");
+            EXPECT_EQ(after.find("Id=\"rIdX\"") != std::string::npos, shape.kept) << after;
+            EXPECT_EQ(after.find("rIdPicture"), std::string::npos) << after;
+            EXPECT_NE(after.find("https://example.org/"), std::string::npos) << after;
+            if (shape.kept) {
+                EXPECT_NE(after.find("Target=\"" + target + "\""), std::string::npos) << after;
+            }
+            EXPECT_EQ(PartOf(document, "word/document.xml"), part);
+        }
+    }
+}
+
+// What a hyperlink names is read from the part its relationships belong to, and from nothing
+// else: the package's own list, a part that is not well-formed or is missing keep none.
+TEST(PackageLinksTest, KeepsNoHyperlinkWhosePartCannotBeRead) {
+    const std::string relationships =
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rIdX" Type="http://x/relationships/hyperlink" Target="file:///srv/a.htm" TargetMode="External"/>)"
+        R"(</Relationships>)";
+    const std::string hyperlink =
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
+        R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<w:hyperlink r:id="rIdX"/></w:document>)";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> parts;
+        std::string list;
+    } shapes[] = {
+        {"the part is not well-formed",
+         {{"word/document.xml", hyperlink.substr(0, hyperlink.size() - 3)},
+          {"word/_rels/document.xml.rels", relationships}},
+         "word/_rels/document.xml.rels"},
+        {"the part is missing",
+         {{"word/other.xml", hyperlink}, {"word/_rels/document.xml.rels", relationships}},
+         "word/_rels/document.xml.rels"},
+        {"the part differs in case",
+         {{"word/Document.xml", hyperlink}, {"word/_rels/document.xml.rels", relationships}},
+         "word/_rels/document.xml.rels"},
+        {"the package's own list",
+         {{"document.xml", hyperlink}, {"_rels/.rels", relationships}},
+         "_rels/.rels"},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        ScopedTempDir dir;
+        const std::string document = (dir.path() / "shape.docx").string();
+        Package(shape.parts, document);
+        ASSERT_TRUE(RemoveOutwardLinksFromDocument(document, kCheckTime));
+        EXPECT_EQ(PartOf(document, shape.list).find("rIdX"), std::string::npos);
+    }
 }
 
 // Shapes of real documents that LibreOffice converts, which the check must let through: as they
