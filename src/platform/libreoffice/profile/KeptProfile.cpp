@@ -25,7 +25,7 @@ bool IsKept(int lockFd) {
 } // namespace
 
 bool AdoptKeptProfile(const std::string& root, AdoptedProfile& adopted) {
-    for (int number = 0; number < kPersistentProfiles; ++number) {
+    for (int number = 0; number < PersistentProfileCount(); ++number) {
         const std::string folder = PersistentProfileFolder(root, number);
         const platform::UniqueFd lock(
             ::open((folder + ".lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));

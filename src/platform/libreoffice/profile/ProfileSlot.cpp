@@ -2,6 +2,7 @@
 #include "platform/libreoffice/profile/ProfileSlot.h"
 
 #include "platform/kernel/TempPath.h"
+#include "platform/kernel/Trace.h"
 #include "platform/libreoffice/process/OfficeSettings.h"
 #include "platform/libreoffice/profile/KeptProfile.h"
 #include "platform/libreoffice/profile/PersistentProfiles.h"
@@ -109,7 +110,7 @@ struct SlotSurvey {
 
 SlotSurvey SurveySlots(const std::string& root) {
     SlotSurvey survey;
-    for (int number = 0; number < kPersistentProfiles && !survey.made; ++number) {
+    for (int number = 0; number < PersistentProfileCount() && !survey.made; ++number) {
         const std::string lock = PersistentProfileFolder(root, number) + ".lock";
         SlotLock slot(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600),
                       PersistentProfileFolder(root, number));
@@ -152,12 +153,18 @@ std::optional<SlotLock> WaitForAnEndingSlot(std::vector<SlotLock>& ending) {
 
 } // namespace
 
-ProfileSlot::ProfileSlot() {
+ProfileSlot::ProfileSlot(Choice choice) {
     const std::string cache = CacheFolder();
     const std::string root = cache.empty() ? std::string() : cache + "/pagecast";
-    if (root.empty() || !MakePrivateFolder(root) || !(TakeKept(root) || TakePersistent(root)))
+    const bool rooted = !root.empty() && MakePrivateFolder(root);
+    if (choice == Choice::FreePersistent) {
+        if (rooted)
+            TakePersistent(root, choice);
+        return;
+    }
+    if (!rooted || !(TakeKept(root) || TakePersistent(root, choice)))
         TakeTemporary();
-    if (!root.empty())
+    if (rooted)
         ClearFreePersistentProfiles(root);
 }
 
@@ -192,13 +199,22 @@ std::string ProfileSlot::KeeperSocketName() const {
     return std::filesystem::path(m_folder).filename().string() + kKeeperSocketSuffix;
 }
 
-bool ProfileSlot::TakePersistent(const std::string& root) {
+bool ProfileSlot::TakePersistent(const std::string& root, Choice choice) {
     SlotSurvey survey = SurveySlots(root);
-    // A new profile starts as fast as a made one, so the LibreOffice of another one that is still
-    // finishing is only waited for when there is no other.
+    // A new profile starts as fast as a made one, and so does a temporary one: a profile whose
+    // LibreOffice is still finishing is only waited for when no other can be had.
     std::optional<SlotLock> chosen = survey.made    ? std::move(survey.made)
                                      : survey.fresh ? std::move(survey.fresh)
-                                                    : WaitForAnEndingSlot(survey.ending);
+                                                    : std::nullopt;
+    if (!chosen && choice == Choice::Any) {
+        TakeTemporary();
+        if (!m_folder.empty())
+            return true;
+        if (!survey.ending.empty())
+            platform::Trace("Every profile is busy and no temporary one can be made: waiting for "
+                            "one whose LibreOffice is ending");
+        chosen = WaitForAnEndingSlot(survey.ending);
+    }
     if (!chosen)
         return false;
     ::ftruncate(chosen->fd(), 0); // no longer ending

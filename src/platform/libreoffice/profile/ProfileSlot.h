@@ -11,18 +11,22 @@
 
 namespace platform::office {
 
-// Takes a free one of a few persistent profiles under the user's cache folder, each held by a file
-// lock for as long as the slot lives, and by its LibreOffice's keeper until that LibreOffice has
-// ended, so that a warm profile is reused: first a free one that exists, then a free new one, then
-// one whose LibreOffice is ending (it is waited for). When none can be had, or the cache folder
-// cannot be used, a fresh profile in the temporary folder is made and removed again when the slot
-// ends. A persistent profile that holds anything of another user is
+// Takes a free one of the persistent profiles under the user's cache folder (PersistentProfiles.h),
+// each held by a file lock for as long as the slot lives, and by its LibreOffice's keeper until
+// that LibreOffice has ended, so that a warm profile is reused: first a free one that exists, then
+// a free new one. When none can be had, or the cache folder cannot be used, a fresh profile in the
+// temporary folder is made and removed again when the slot ends; only when that cannot be made
+// either is a profile whose LibreOffice is ending waited for. A persistent profile that holds
+// anything of another user is
 // passed over and left as it is; a link in its place, or links in it, are removed first. Where
 // LibreOffices are kept for the next document, a profile whose LibreOffice waits idle comes
 // first, and its LibreOffice with it.
 class ProfileSlot {
 public:
-    ProfileSlot();
+    // Which profiles may be taken: any, or only a free persistent one without a LibreOffice, for
+    // a LibreOffice started to be kept for the next conversion.
+    enum class Choice { Any, FreePersistent };
+    explicit ProfileSlot(Choice choice = Choice::Any);
     ~ProfileSlot();
     ProfileSlot(const ProfileSlot&) = delete;
     ProfileSlot& operator=(const ProfileSlot&) = delete;
@@ -51,7 +55,7 @@ public:
     std::string PipeFolder() const { return m_folder + "/pipe"; }
 
 private:
-    bool TakePersistent(const std::string& root);
+    bool TakePersistent(const std::string& root, Choice choice);
     bool TakeKept(const std::string& root);
     void TakeTemporary();
 

@@ -8,6 +8,7 @@
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/OfficeProgram.h"
 #include "platform/libreoffice/process/OfficeSettings.h"
+#include "platform/libreoffice/profile/PersistentProfiles.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -127,6 +128,46 @@ TEST_F(KeptOfficeTest, ALibreOfficeServesItsDocumentsThenANewOneIsStarted) {
     EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
     const ProgramRun next = ConvertKeeping(source, out());
     EXPECT_EQ(Documents(next.standardError, "started"), std::vector<int>{1}) << next.standardError;
+}
+
+// More conversions at once than four each find a profile of their own, none waits for another's,
+// each keeps its LibreOffice, and every one of those ends after its idle time.
+TEST_F(KeptOfficeTest, ManyConversionsAtOnceEachKeepALibreOfficeOfTheirOwn) {
+    constexpr int kAtOnce = 6;
+    const char* fixtures[] = {"report.docx", "workbook.xlsx", "slides.pptx"};
+    std::vector<std::unique_ptr<ChildProgram>> children;
+    for (int i = 0; i < kAtOnce; ++i) {
+        const fs::path folder = dir.path() / ("out" + std::to_string(i));
+        fs::create_directories(folder);
+        children.push_back(std::make_unique<ChildProgram>(
+            std::vector<std::string>{program().string(), Fixture(fixtures[i % 3]).string(),
+                                     folder.string(), "1", "0", "72"},
+            Keeping({{"PAGECAST_OFFICE_KEEP", "5"}})));
+    }
+    std::set<int> documents;
+    for (auto& child : children) {
+        const ProgramRun run = child->Wait();
+        EXPECT_FALSE(child->TimedOut());
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(Documents(run.standardError, "started").size() +
+                      Documents(run.standardError, "adopted").size(),
+                  1u)
+            << run.standardError;
+        EXPECT_TRUE(Says(run, "LibreOffice kept for the next document")) << run.standardError;
+        EXPECT_FALSE(Says(run, "waiting for one whose LibreOffice is ending")) << run.standardError;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 60s)) << "none outlives its idle time";
+    for (int number = 0; number < platform::office::PersistentProfileCount(); ++number) {
+        const fs::path lock =
+            profiles() / (platform::office::PersistentProfileName(number) + ".lock");
+        if (!fs::exists(lock))
+            continue;
+        const platform::UniqueFd fd(::open(lock.c_str(), O_RDWR | O_CLOEXEC));
+        EXPECT_TRUE(WaitFor([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0; }, 30s))
+            << lock;
+        EXPECT_FALSE(
+            fs::exists(profiles() / (platform::office::PersistentProfileName(number) + ".keeper")));
+    }
 }
 
 TEST_F(KeptOfficeTest, HostileDocumentsThroughAKeptLibreOfficeReachNothing) {

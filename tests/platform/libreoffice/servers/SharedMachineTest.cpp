@@ -5,6 +5,7 @@
 #include "PathText.h"
 #include "TestAccount.h"
 #include "platform/libreoffice/OfficeProgram.h"
+#include "platform/libreoffice/profile/PersistentProfiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -135,7 +136,8 @@ private:
     [[noreturn]] static void Squat(const std::vector<sockaddr_un>& addresses, Kind kind,
                                    const std::string& marker, const std::string& prefix, int report,
                                    int stop) {
-        pollfd watched[8] = {{stop, POLLIN, 0}};
+        // Room for the single-instance names of as many profiles as any machine has.
+        pollfd watched[1024] = {{stop, POLLIN, 0}};
         nfds_t count = 1;
         for (const sockaddr_un& address : addresses) {
             if (count == std::size(watched))
@@ -274,9 +276,9 @@ TEST_F(SharedMachineTest, NamesInTmpSquattedByAnotherAccountStopNothingAndReachN
     if (!attacker.whyNot().empty())
         GTEST_SKIP() << attacker.whyNot();
     const uid_t victim = ::geteuid();
-    // The single-instance names of the four profiles, as any account can work them out.
+    // The single-instance names of the profiles, as any account can work them out.
     std::vector<fs::path> instanceNames;
-    for (int slot = 0; slot < 4; ++slot) {
+    for (int slot = 0; slot < platform::office::PersistentProfileCount(); ++slot) {
         const std::string hash =
             InstancePipeHash(FileUrl(profiles() / ("profile-" + std::to_string(slot))), dir.path());
         ASSERT_FALSE(hash.empty());
