@@ -113,21 +113,40 @@ TEST_F(KeptOfficeTest, DocumentsTakenInTurnThroughOneLibreOfficeEachHoldOnlyThei
     }
 }
 
-TEST_F(KeptOfficeTest, ALibreOfficeServesItsDocumentsThenANewOneIsStarted) {
+// The last document of a LibreOffice is served by it while its replacement starts on another
+// profile: the next conversion adopts that one, and waits for no start.
+TEST_F(KeptOfficeTest, ALibreOfficeServesItsDocumentsWhileItsReplacementStarts) {
     const fs::path source = Fixture("report.docx");
+    std::vector<pid_t> first;
     for (int document = 1; document <= platform::office::kDocumentsPerOffice; ++document) {
+        const bool last = document == platform::office::kDocumentsPerOffice;
+        if (last)
+            fs::remove(out() / "report.pdf");
         const ProgramRun run = ConvertKeeping(source, out());
         ASSERT_EQ(run.exitCode, 0) << run.standardError;
         ASSERT_EQ(Documents(run.standardError, document == 1 ? "started" : "adopted"),
                   std::vector<int>{document})
             << run.standardError;
-        const bool last = document == platform::office::kDocumentsPerOffice;
         ASSERT_EQ(Says(run, "LibreOffice is not kept: it has served its documents"), last)
             << run.standardError;
+        ASSERT_EQ(Says(run, "LibreOffice started to replace the one that serves its last document"),
+                  last)
+            << run.standardError;
+        if (document == 1)
+            first = Offices();
     }
-    EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
+    EXPECT_TRUE(fs::exists(out() / "report.pdf")) << "the old one served its last document";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::vector<pid_t> now = Offices();
+            return now.size() == 1 && now != first;
+        },
+        30s))
+        << "the old LibreOffice ends, its replacement stays";
     const ProgramRun next = ConvertKeeping(source, out());
-    EXPECT_EQ(Documents(next.standardError, "started"), std::vector<int>{1}) << next.standardError;
+    EXPECT_EQ(next.exitCode, 0) << next.standardError;
+    EXPECT_EQ(Documents(next.standardError, "adopted"), std::vector<int>{1}) << next.standardError;
+    EXPECT_TRUE(Documents(next.standardError, "started").empty()) << next.standardError;
 }
 
 // More conversions at once than four each find a profile of their own, none waits for another's,
