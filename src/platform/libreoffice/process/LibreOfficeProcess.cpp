@@ -427,12 +427,13 @@ bool LibreOfficeProcess::Adopt(int control, const std::string& pipeName,
 }
 
 bool LibreOfficeProcess::Keep(std::chrono::seconds idle, const KeptOfficeRecord& kept,
-                              const std::string& socketFolder, const std::string& socketName) {
+                              const std::string& socketFolder, const std::string& socketName,
+                              bool removeFolder) {
     std::lock_guard lock(m_mutex);
     if (!Owned())
         return false;
-    const bool handed =
-        KeepUnderKeeper(m_control, idle, EndingGrace(), kept, socketFolder, socketName);
+    const bool handed = KeepUnderKeeper(m_control, idle, EndingGrace(), kept, socketFolder,
+                                        socketName, removeFolder);
     GiveUp();
     return handed;
 }

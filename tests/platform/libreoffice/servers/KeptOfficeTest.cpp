@@ -189,6 +189,44 @@ TEST_F(KeptOfficeTest, ManyConversionsAtOnceEachKeepALibreOfficeOfTheirOwn) {
     }
 }
 
+// Where no persistent profile can be had (here the cache folder cannot be made), the LibreOffice
+// of a temporary profile is kept and adopted as well, and its profile goes with it once it has
+// ended idle.
+TEST_F(KeptOfficeTest, ALibreOfficeOnATemporaryProfileIsKeptAndGoesWithItsProfileAfterItsTime) {
+    const fs::path noCache = dir.path() / "no-cache";
+    WriteFile(noCache.string(), "");
+    const ProgramEnvironment environment =
+        Keeping({{"XDG_CACHE_HOME", noCache.string()}, {"PAGECAST_OFFICE_KEEP", "3"}});
+    const auto temporaryProfiles = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(temp())) {
+            if (entry.path().filename().string().starts_with("pagecast-profile-"))
+                found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    const auto offices = [&] {
+        return ProcessesWithCommandLine(FileUrl(temp()) + "/pagecast-profile-");
+    };
+    std::vector<std::string> profile;
+    for (int document = 1; document <= 2; ++document) {
+        SCOPED_TRACE(document);
+        const ProgramRun run = ConvertKeeping(Fixture("report.docx"), out(), environment);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(Documents(run.standardError, document == 1 ? "started" : "adopted"),
+                  std::vector<int>{document})
+            << run.standardError;
+        EXPECT_TRUE(Says(run, "LibreOffice kept for the next document")) << run.standardError;
+        if (document == 1)
+            profile = temporaryProfiles();
+        EXPECT_EQ(temporaryProfiles(), profile) << "one temporary profile serves both";
+        EXPECT_EQ(offices().size(), 1u);
+    }
+    EXPECT_TRUE(WaitFor([&] { return offices().empty(); }, 60s)) << "it ends after its time";
+    EXPECT_TRUE(WaitFor([&] { return temporaryProfiles().empty(); }, 30s))
+        << "its profile goes with it";
+}
+
 TEST_F(KeptOfficeTest, HostileDocumentsThroughAKeptLibreOfficeReachNothing) {
     LocalWebServer server(ReadFile((fs::path(PAGECAST_FIXTURES) / "red.png").string()));
     ASSERT_EQ(ConvertKeeping(Fixture("report.docx"), out()).exitCode, 0);
