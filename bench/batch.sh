@@ -1,60 +1,53 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# Many documents at once: a folder of office documents (the test documents, copied under names of
-# their own) converted to PDFs by 1, 2 and 4 pagecasts at a time under GNU parallel, and by a loop
-# of single conversions, each with a LibreOffice per document and with LibreOffices kept for the
-# next document (PAGECAST_OFFICE_KEEP), against one `soffice --headless --convert-to pdf` call for
-# the whole folder. Pagecast has a cache folder of its own whose profiles are warm; every run that
-# keeps LibreOffices starts with none kept, and those it kept are ended after it, except that two
-# pagecasts at a time run once more while theirs are still kept. soffice runs with its profile as
-# soffice leaves it and with a profile that records that this LibreOffice version has started
-# before (as pagecast's profiles do); two soffice calls at once, each given half of the folder on
-# such a profile, show the least that two LibreOffices take. The contenders run in turn, round
-# after round; prints the median documents per minute of each and the failures that the job log
-# or soffice's output shows.
-# Usage: bench/batch.sh [BUILD_DIR] [ROUNDS] [COPIES]   (needs LibreOffice and GNU parallel)
+# Many documents at once, on 1, 2, 4 and 7 cores (those the machine has, `taskset`): a folder of
+# small office documents (34 docx, 33 xlsx, 33 pptx, copies of the test documents under names of
+# their own, as soffice names its PDFs by stem alone) converted to PDFs by N pagecasts at a time
+# under GNU parallel, keeping LibreOffices for the next document (PAGECAST_OFFICE_KEEP), against
+# N `soffice --headless --convert-to pdf` calls at once, each given a share of the folder and a
+# profile of its own, and against one soffice call for the whole folder. soffice's profiles record
+# that this LibreOffice version has started before, as pagecast's do. Pagecast has a cache folder
+# of its own whose profiles are warm; every run starts with no LibreOffice kept, as every soffice
+# call starts one, and those it kept are ended after it. The contenders run in turn, round after
+# round; prints the median of each, the median of each round's ratios, and the failures that the
+# job log or soffice's output shows.
+# Usage: bench/batch.sh [BUILD_DIR] [ROUNDS] [DOCUMENTS] [CORES...]
+#   (needs LibreOffice, GNU parallel and taskset; CORES default to 1 2 4 7)
 set -euo pipefail
 build=$(realpath "${1:-build}")
 rounds=${2:-3}
-copies=${3:-4}
+documents=${3:-100}
+shift $(($# < 3 ? $# : 3))
+wanted=("${@:-1 2 4 7}")
+read -r -a wanted <<< "${wanted[*]}"
 fixtures=$(realpath "$(dirname "$0")/../tests/fixtures")
 work=$(mktemp -d)
 trap 'end_kept; rm -rf "$work"' EXIT
-mkdir -p "$work/documents" "$work/out" "$work/cache" "$work/profile" "$work/recorded" \
-  "$work/recorded-2"
+mkdir -p "$work/documents" "$work/out" "$work/cache"
 
 source "$(dirname "$0")/timing.sh"
 
-# The office documents of the tests of the kinds pagecast converts (the password-protected one
-# aside: it fails by design), each copy with a stem of its own, since soffice names its PDFs by
-# the stem alone.
-for copy in $(seq "$copies"); do
-  for document in report.doc report.docx workbook.xls workbook.xlsx slides.ppt slides.pptx; do
-    cp "$fixtures/$document" "$work/documents/${document%.*}-${document##*.}-$copy.${document##*.}"
-  done
+cores=()
+for n in "${wanted[@]}"; do
+  [ "$n" -le "$(nproc)" ] && cores+=("$n")
+done
+
+# docx, xlsx and pptx in turn, so that the kinds are a third each.
+kinds=(report.docx workbook.xlsx slides.pptx)
+for i in $(seq 0 $((documents - 1))); do
+  fixture=${kinds[$((i % 3))]}
+  cp "$fixtures/$fixture" "$work/documents/${fixture%.*}-$i.${fixture##*.}"
 done
 count=$(find "$work/documents" -type f | wc -l)
 
-# One batch of pagecasts, JOBS at a time; each document's exit code lands in the job log. With a
-# second argument, LibreOffices are kept for that many seconds.
+on() { taskset -c "0-$(($1 - 1))" "${@:2}"; }
+# N pagecasts at a time on N cores, keeping LibreOffices for 10 s; each document's exit code
+# lands in the job log.
 pagecasts() {
   rm -rf "$work/out" && mkdir "$work/out"
-  XDG_CACHE_HOME="$work/cache" PAGECAST_OFFICE_KEEP="${2:-0}" \
-    parallel --jobs "$1" --joblog "$work/joblog-$1-${2:-0}" \
+  XDG_CACHE_HOME="$work/cache" PAGECAST_OFFICE_KEEP="${2:-10}" \
+    on "$1" parallel --jobs "$1" --joblog "$work/joblog-$1" \
     "$build/pagecast" {} "$work/out" 1 0 72 ::: "$work/documents"/*
-}
-# One conversion after another, as a caller converting one upload at a time does; the exit codes
-# land in a log of the same columns as a job log's.
-single_loop() {
-  rm -rf "$work/out" && mkdir "$work/out"
-  local log="$work/joblog-loop-${1:-0}"
-  printf 'Seq\tHost\tStarttime\tJobRuntime\tSend\tReceive\tExitval\tSignal\tCommand\n' > "$log"
-  for document in "$work/documents"/*; do
-    local status=0
-    XDG_CACHE_HOME="$work/cache" PAGECAST_OFFICE_KEEP="${1:-0}" \
-      "$build/pagecast" "$document" "$work/out" 1 0 72 || status=$?
-    printf '0\t:\t0\t0\t0\t0\t%d\t0\t%s\n' "$status" "$document" >> "$log"
-  done
 }
 # The LibreOffices kept on the benchmark's own profiles, found by the profile in their command
 # line and ended by their ids.
@@ -64,104 +57,91 @@ end_kept() {
   kill -KILL $pids 2>/dev/null || true
   while pgrep -f -- "$pattern" > /dev/null; do sleep 0.05; done
 }
-soffice_batch() {
-  rm -rf "$work/out" && mkdir "$work/out"
-  soffice "-env:UserInstallation=file://$work/$1" --headless --convert-to pdf \
-    --outdir "$work/out" "${@:2}" > "$work/soffice-$1.log" 2>&1
+# A profile that records this LibreOffice version, made by a first call.
+recorded_profile() {
+  local profile="$work/recorded-$1" version
+  [ -e "$profile/user" ] && return 0
+  soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf \
+    --outdir "$work/out" "$fixtures/report.docx" > /dev/null 2>&1 || true
+  version=$(soffice --version | awk 'NR == 1 { split($2, v, "."); print v[1] "." v[2] }')
+  sed -i "s#</oor:items>#<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>$version</value></prop></item></oor:items>#" \
+    "$profile/user/registrymodifications.xcu"
 }
-soffice_all() { soffice_batch "$1" "$work/documents"/*; }
-# The least that two LibreOffices at once can take for the folder, whatever drives them: two
-# soffice calls on version-recorded profiles, each given half of the documents.
-soffice_halves() {
-  local documents=("$work/documents"/*) half status=0
-  half=$((${#documents[@]} / 2))
+# N soffice calls at once on N cores, the documents dealt out among them, a profile each.
+soffice_shares() {
+  local n=$1 all=("$work/documents"/*) share status=0 pids=()
   rm -rf "$work/out" && mkdir "$work/out"
-  soffice "-env:UserInstallation=file://$work/recorded" --headless --convert-to pdf \
-    --outdir "$work/out" "${documents[@]:0:half}" > "$work/soffice-half-1.log" 2>&1 &
-  soffice "-env:UserInstallation=file://$work/recorded-2" --headless --convert-to pdf \
-    --outdir "$work/out" "${documents[@]:half}" > "$work/soffice-half-2.log" 2>&1 || status=$?
-  wait $! || status=$?
+  for share in $(seq 0 $((n - 1))); do
+    local mine=()
+    for i in "${!all[@]}"; do
+      [ $((i % n)) = "$share" ] && mine+=("${all[$i]}")
+    done
+    on "$n" soffice "-env:UserInstallation=file://$work/recorded-$share" --headless \
+      --convert-to pdf --outdir "$work/out" "${mine[@]}" > "$work/soffice-$share.log" 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
   return "$status"
 }
-# Documents without an exit status of 0 in the job log, or PDFs soffice did not write.
+# One soffice call for the whole folder on N cores.
+soffice_one() {
+  rm -rf "$work/out" && mkdir "$work/out"
+  on "$1" soffice "-env:UserInstallation=file://$work/recorded-0" --headless --convert-to pdf \
+    --outdir "$work/out" "$work/documents"/* > "$work/soffice-one.log" 2>&1
+}
 log_failures() { awk -F '\t' 'NR > 1 && ($7 != 0 || $8 != 0)' "$work/joblog-$1" | wc -l; }
-soffice_failures() { echo $((count - $(find "$work/out" -name '*.pdf' | wc -l))); }
+pdf_failures() { echo $((count - $(find "$work/out" -name '*.pdf' | wc -l))); }
 
-load=$(cut -d ' ' -f 1-3 /proc/loadavg)
-# Warm-up: four at once warm all four of pagecast's profiles; soffice makes its profiles, and two
-# of them record the version.
-pagecasts 4 >/dev/null 2>&1 || true
-soffice_all profile || true
-soffice_all recorded || true
-soffice_all recorded-2 || true
-version=$(soffice --version | awk 'NR == 1 { split($2, v, "."); print v[1] "." v[2] }')
-for profile in recorded recorded-2; do
-  sed -i "s#</oor:items>#<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>$version</value></prop></item></oor:items>#" \
-    "$work/$profile/user/registrymodifications.xcu"
-done
+load=$(uptime)
+# Warm-up: as many pagecasts at once as the most cores warm their profiles; soffice's profiles
+# record the version.
+most=${cores[-1]}
+pagecasts "$most" 0 > /dev/null 2>&1 || true
+for share in $(seq 0 $((most - 1))); do recorded_profile "$share"; done
 
-keep=10
-contenders=("pagecast -j1" "pagecast -j2" "pagecast -j4"
-  "pagecast -j1, KEEP" "pagecast -j2, KEEP" "pagecast -j4, KEEP"
-  "loop of single calls" "loop of single calls, KEEP"
-  "soffice" "soffice, version recorded"
-  "pagecast -j2, KEEP, kept before" "two soffice calls, half each")
 : > "$work/times"
 : > "$work/failures"
 for round in $(seq "$rounds"); do
   line=""
   failures=""
-  for jobs in 1 2 4; do
-    line+="$(seconds pagecasts "$jobs") "
-    failures+="$(log_failures "$jobs-0") "
-  done
-  for jobs in 1 2 4; do
-    line+="$(seconds pagecasts "$jobs" "$keep") "
-    failures+="$(log_failures "$jobs-$keep") "
-    # Again, now that LibreOffices are kept: as a service converting folder after folder runs.
-    if [ "$jobs" = 2 ]; then
-      kept_before="$(seconds pagecasts "$jobs" "$keep") "
-      kept_before_failures="$(log_failures "$jobs-$keep") "
-    fi
+  for n in "${cores[@]}"; do
+    line+="$(seconds pagecasts "$n") "
+    failures+="$(log_failures "$n") "
     end_kept
+    line+="$(seconds soffice_shares "$n") "
+    failures+="$(pdf_failures) "
+    line+="$(seconds soffice_one "$n") "
+    failures+="$(pdf_failures) "
   done
-  line+="$(seconds single_loop) "
-  failures+="$(log_failures loop-0) "
-  line+="$(seconds single_loop "$keep") "
-  failures+="$(log_failures "loop-$keep") "
-  end_kept
-  line+="$(seconds soffice_all profile) "
-  failures+="$(soffice_failures) "
-  line+="$(seconds soffice_all recorded) "
-  failures+="$(soffice_failures) "
-  line+="$kept_before"
-  failures+="$kept_before_failures"
-  line+="$(seconds soffice_halves)"
-  failures+="$(soffice_failures)"
   echo "$line" >> "$work/times"
   echo "$failures" >> "$work/failures"
 done
 
-echo "$count documents, $rounds rounds, $(nproc) cores, load average before: $load"
-for i in "${!contenders[@]}"; do
-  column=$((i + 1))
-  time=$(awk -v c="$column" '{ print $c }' "$work/times" | median)
-  failed=$(awk -v c="$column" '{ s += $c } END { print s }' "$work/failures")
-  spread=$(awk -v c="$column" 'NR == 1 || $c < lo { lo = $c } NR == 1 || $c > hi { hi = $c } END { printf "%.2f to %.2f", lo, hi }' "$work/times")
-  printf "%-32s median %6.2f s (%s), %6.1f documents per minute, %4.0f ms each, %d failed in all rounds\n" \
-    "${contenders[$i]}" "$time" "$spread" "$(awk -v n="$count" -v t="$time" 'BEGIN { print 60 * n / t }')" \
-    "$(awk -v n="$count" -v t="$time" 'BEGIN { print 1000 * t / n }')" "$failed"
+echo "$count documents, $rounds rounds, cores ${cores[*]} of $(nproc); before: $load"
+echo "after: $(uptime)"
+column=0
+for n in "${cores[@]}"; do
+  for what in "pagecast -j$n, KEEP" "$n soffice calls, a share each" "one soffice call"; do
+    column=$((column + 1))
+    time=$(awk -v c="$column" '{ print $c }' "$work/times" | median)
+    failed=$(awk -v c="$column" '{ s += $c } END { print s }' "$work/failures")
+    spread=$(awk -v c="$column" 'NR == 1 || $c < lo { lo = $c } NR == 1 || $c > hi { hi = $c } END { printf "%.2f to %.2f", lo, hi }' "$work/times")
+    printf "%d cores: %-30s median %6.2f s (%s), %6.0f documents a minute, %d failed\n" "$n" \
+      "$what" "$time" "$spread" "$(awk -v n="$count" -v t="$time" 'BEGIN { print 60 * n / t }')" \
+      "$failed"
+  done
 done
-# The targets, as the median of each round's ratio (rounds share the machine's load): two
-# pagecasts that keep LibreOffices against one soffice call on a version-recorded profile, and a
-# loop of single conversions that keep it against one that does not; then the same two pagecasts
-# when LibreOffices were kept before, and the least that any two LibreOffices at once take.
+# The targets, as the median of each round's ratio (rounds share the machine's load): N
+# pagecasts against N soffice calls (at most 1.0), and on one core against one soffice call (at
+# most 0.85).
 ratios() { awk -v a="$1" -v b="$2" '{ printf "%.2f\n", $a / $b }' "$work/times"; }
-for target in "5 10 pagecast -j2, KEEP / soffice, version recorded (target 0.8 or less)" \
-  "8 7 loop of single calls, KEEP / without (target 0.33 or less)" \
-  "11 10 pagecast -j2, KEEP, kept before / soffice, version recorded" \
-  "12 10 two soffice calls, half each / one (the least for two LibreOffices)"; do
-  read -r a b what <<< "$target"
-  printf "%s: median %.2f, rounds %s\n" "$what" "$(ratios "$a" "$b" | median)" \
-    "$(ratios "$a" "$b" | tr '\n' ' ')"
+column=0
+for n in "${cores[@]}"; do
+  p=$((column + 1)) s=$((column + 2)) o=$((column + 3))
+  printf "%d cores: pagecast / %d soffice calls median %.2f (target 1.0 or less), rounds %s\n" \
+    "$n" "$n" "$(ratios "$p" "$s" | median)" "$(ratios "$p" "$s" | tr '\n' ' ')"
+  printf "%d cores: pagecast / one soffice call median %.2f%s, rounds %s\n" "$n" \
+    "$(ratios "$p" "$o" | median)" "$([ "$n" = 1 ] && echo " (target 0.85 or less)")" \
+    "$(ratios "$p" "$o" | tr '\n' ' ')"
+  column=$((column + 3))
 done

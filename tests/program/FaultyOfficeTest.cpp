@@ -3,6 +3,7 @@
 // is ended by a signal: the conversion ends, and nothing is left running or lying about.
 #include "PathText.h"
 #include "platform/libreoffice/OfficeProgram.h"
+#include "platform/libreoffice/profile/PersistentProfiles.h"
 
 #include "ZipText.h"
 
@@ -251,7 +252,7 @@ protected:
     void SetUp() override {
         OfficeProgramTest::SetUp();
         fs::create_directories(profiles());
-        for (int slot = 0; slot < 4; ++slot) {
+        for (int slot = 0; slot < platform::office::PersistentProfileCount(); ++slot) {
             const fs::path lock = profiles() / ("profile-" + std::to_string(slot) + ".lock");
             const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);

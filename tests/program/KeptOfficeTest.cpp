@@ -8,6 +8,7 @@
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/OfficeProgram.h"
 #include "platform/libreoffice/process/OfficeSettings.h"
+#include "platform/libreoffice/profile/PersistentProfiles.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -112,21 +113,118 @@ TEST_F(KeptOfficeTest, DocumentsTakenInTurnThroughOneLibreOfficeEachHoldOnlyThei
     }
 }
 
-TEST_F(KeptOfficeTest, ALibreOfficeServesItsDocumentsThenANewOneIsStarted) {
+// The last document of a LibreOffice is served by it while its replacement starts on another
+// profile: the next conversion adopts that one, and waits for no start.
+TEST_F(KeptOfficeTest, ALibreOfficeServesItsDocumentsWhileItsReplacementStarts) {
     const fs::path source = Fixture("report.docx");
+    std::vector<pid_t> first;
     for (int document = 1; document <= platform::office::kDocumentsPerOffice; ++document) {
+        const bool last = document == platform::office::kDocumentsPerOffice;
+        if (last)
+            fs::remove(out() / "report.pdf");
         const ProgramRun run = ConvertKeeping(source, out());
         ASSERT_EQ(run.exitCode, 0) << run.standardError;
         ASSERT_EQ(Documents(run.standardError, document == 1 ? "started" : "adopted"),
                   std::vector<int>{document})
             << run.standardError;
-        const bool last = document == platform::office::kDocumentsPerOffice;
         ASSERT_EQ(Says(run, "LibreOffice is not kept: it has served its documents"), last)
             << run.standardError;
+        ASSERT_EQ(Says(run, "LibreOffice started to replace the one that serves its last document"),
+                  last)
+            << run.standardError;
+        if (document == 1)
+            first = Offices();
     }
-    EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 30s));
+    EXPECT_TRUE(fs::exists(out() / "report.pdf")) << "the old one served its last document";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::vector<pid_t> now = Offices();
+            return now.size() == 1 && now != first;
+        },
+        30s))
+        << "the old LibreOffice ends, its replacement stays";
     const ProgramRun next = ConvertKeeping(source, out());
-    EXPECT_EQ(Documents(next.standardError, "started"), std::vector<int>{1}) << next.standardError;
+    EXPECT_EQ(next.exitCode, 0) << next.standardError;
+    EXPECT_EQ(Documents(next.standardError, "adopted"), std::vector<int>{1}) << next.standardError;
+    EXPECT_TRUE(Documents(next.standardError, "started").empty()) << next.standardError;
+}
+
+// More conversions at once than four each find a profile of their own, none waits for another's,
+// each keeps its LibreOffice, and every one of those ends after its idle time.
+TEST_F(KeptOfficeTest, ManyConversionsAtOnceEachKeepALibreOfficeOfTheirOwn) {
+    constexpr int kAtOnce = 6;
+    const char* fixtures[] = {"report.docx", "workbook.xlsx", "slides.pptx"};
+    std::vector<std::unique_ptr<ChildProgram>> children;
+    for (int i = 0; i < kAtOnce; ++i) {
+        const fs::path folder = dir.path() / ("out" + std::to_string(i));
+        fs::create_directories(folder);
+        children.push_back(std::make_unique<ChildProgram>(
+            std::vector<std::string>{program().string(), Fixture(fixtures[i % 3]).string(),
+                                     folder.string(), "1", "0", "72"},
+            Keeping({{"PAGECAST_OFFICE_KEEP", "5"}})));
+    }
+    std::set<int> documents;
+    for (auto& child : children) {
+        const ProgramRun run = child->Wait();
+        EXPECT_FALSE(child->TimedOut());
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(Documents(run.standardError, "started").size() +
+                      Documents(run.standardError, "adopted").size(),
+                  1u)
+            << run.standardError;
+        EXPECT_TRUE(Says(run, "LibreOffice kept for the next document")) << run.standardError;
+        EXPECT_FALSE(Says(run, "waiting for one whose LibreOffice is ending")) << run.standardError;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Offices().empty(); }, 60s)) << "none outlives its idle time";
+    for (int number = 0; number < platform::office::PersistentProfileCount(); ++number) {
+        const fs::path lock =
+            profiles() / (platform::office::PersistentProfileName(number) + ".lock");
+        if (!fs::exists(lock))
+            continue;
+        const platform::UniqueFd fd(::open(lock.c_str(), O_RDWR | O_CLOEXEC));
+        EXPECT_TRUE(WaitFor([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0; }, 30s))
+            << lock;
+        EXPECT_FALSE(
+            fs::exists(profiles() / (platform::office::PersistentProfileName(number) + ".keeper")));
+    }
+}
+
+// Where no persistent profile can be had (here the cache folder cannot be made), the LibreOffice
+// of a temporary profile is kept and adopted as well, and its profile goes with it once it has
+// ended idle.
+TEST_F(KeptOfficeTest, ALibreOfficeOnATemporaryProfileIsKeptAndGoesWithItsProfileAfterItsTime) {
+    const fs::path noCache = dir.path() / "no-cache";
+    WriteFile(noCache.string(), "");
+    const ProgramEnvironment environment =
+        Keeping({{"XDG_CACHE_HOME", noCache.string()}, {"PAGECAST_OFFICE_KEEP", "3"}});
+    const auto temporaryProfiles = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(temp())) {
+            if (entry.path().filename().string().starts_with("pagecast-profile-"))
+                found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    const auto offices = [&] {
+        return ProcessesWithCommandLine(FileUrl(temp()) + "/pagecast-profile-");
+    };
+    std::vector<std::string> profile;
+    for (int document = 1; document <= 2; ++document) {
+        SCOPED_TRACE(document);
+        const ProgramRun run = ConvertKeeping(Fixture("report.docx"), out(), environment);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(Documents(run.standardError, document == 1 ? "started" : "adopted"),
+                  std::vector<int>{document})
+            << run.standardError;
+        EXPECT_TRUE(Says(run, "LibreOffice kept for the next document")) << run.standardError;
+        if (document == 1)
+            profile = temporaryProfiles();
+        EXPECT_EQ(temporaryProfiles(), profile) << "one temporary profile serves both";
+        EXPECT_EQ(offices().size(), 1u);
+    }
+    EXPECT_TRUE(WaitFor([&] { return offices().empty(); }, 60s)) << "it ends after its time";
+    EXPECT_TRUE(WaitFor([&] { return temporaryProfiles().empty(); }, 30s))
+        << "its profile goes with it";
 }
 
 TEST_F(KeptOfficeTest, HostileDocumentsThroughAKeptLibreOfficeReachNothing) {

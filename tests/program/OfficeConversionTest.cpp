@@ -6,6 +6,7 @@
 #include "TestPdf.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/OfficeProgram.h"
+#include "platform/libreoffice/profile/PersistentProfiles.h"
 
 #include <algorithm>
 #include <csignal>
@@ -284,7 +285,7 @@ TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingHoldsItsProfileUntilItIs
     // The other profiles are busy, and no temporary one can be made: a conversion can only
     // have profile-0.
     std::list<platform::UniqueFd> others;
-    for (int slot = 1; slot < 4; ++slot) {
+    for (int slot = 1; slot < platform::office::PersistentProfileCount(); ++slot) {
         const fs::path lock = cache / "pagecast" / ("profile-" + std::to_string(slot) + ".lock");
         others.emplace_back(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         ASSERT_EQ(::flock(others.back().get(), LOCK_EX | LOCK_NB), 0);
@@ -334,7 +335,7 @@ TEST_F(LibreOfficeTest, BusyProfilesGiveWayToATemporaryOneThatIsRemoved) {
     fs::create_directories(cache / "pagecast");
     fs::create_directories(temp);
     std::vector<int> locks;
-    for (int slot = 0; slot < 4; ++slot) {
+    for (int slot = 0; slot < platform::office::PersistentProfileCount(); ++slot) {
         const fs::path lock = cache / "pagecast" / ("profile-" + std::to_string(slot) + ".lock");
         const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);

@@ -5,6 +5,7 @@
 #include "PathText.h"
 #include "TestAccount.h"
 #include "platform/libreoffice/OfficeProgram.h"
+#include "platform/libreoffice/profile/PersistentProfiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -135,7 +136,8 @@ private:
     [[noreturn]] static void Squat(const std::vector<sockaddr_un>& addresses, Kind kind,
                                    const std::string& marker, const std::string& prefix, int report,
                                    int stop) {
-        pollfd watched[8] = {{stop, POLLIN, 0}};
+        // Room for the single-instance names of as many profiles as any machine has.
+        pollfd watched[1024] = {{stop, POLLIN, 0}};
         nfds_t count = 1;
         for (const sockaddr_un& address : addresses) {
             if (count == std::size(watched))
@@ -274,9 +276,9 @@ TEST_F(SharedMachineTest, NamesInTmpSquattedByAnotherAccountStopNothingAndReachN
     if (!attacker.whyNot().empty())
         GTEST_SKIP() << attacker.whyNot();
     const uid_t victim = ::geteuid();
-    // The single-instance names of the four profiles, as any account can work them out.
+    // The single-instance names of the profiles, as any account can work them out.
     std::vector<fs::path> instanceNames;
-    for (int slot = 0; slot < 4; ++slot) {
+    for (int slot = 0; slot < platform::office::PersistentProfileCount(); ++slot) {
         const std::string hash =
             InstancePipeHash(FileUrl(profiles() / ("profile-" + std::to_string(slot))), dir.path());
         ASSERT_FALSE(hash.empty());
@@ -456,6 +458,29 @@ TEST_F(SharedMachineTest, AKeptLibreOfficeIsAdoptedOnlyByARunThatWouldStartItThe
          {{"LC_ALL", otherLocale}, {"PAGECAST_OFFICE_MEMORY", "1536"}},
          notAdopted,
          false},
+        // What GNU parallel gives each of its jobs apart.
+        {"the next job of a parallel run",
+         true,
+         {{"LC_ALL", otherLocale},
+          {"PAGECAST_OFFICE_MEMORY", "1536"},
+          {"PARALLEL_SEQ", "1"},
+          {"PARALLEL_JOBSLOT", "1"},
+          {"PARALLEL_JOBSLOT0", "0"},
+          {"PARALLEL_TMP", "/tmp/parAAAAA"},
+          {"PARALLEL_PID", "100"}},
+         "LibreOffice adopted: document 2 of at most",
+         true},
+        {"the job after it",
+         true,
+         {{"LC_ALL", otherLocale},
+          {"PAGECAST_OFFICE_MEMORY", "1536"},
+          {"PARALLEL_SEQ", "2"},
+          {"PARALLEL_JOBSLOT", "2"},
+          {"PARALLEL_JOBSLOT0", "1"},
+          {"PARALLEL_TMP", "/tmp/parBBBBB"},
+          {"PARALLEL_PID", "200"}},
+         "LibreOffice adopted: document 3 of at most",
+         true},
     };
     // Where the kernel offers neither Landlock nor user namespaces, a confined run starts its
     // LibreOffice as an unconfined one does, and rightly adopts one.

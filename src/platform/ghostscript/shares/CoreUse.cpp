@@ -7,9 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
 #include <sched.h>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -20,68 +18,10 @@ namespace {
 // The kernel counts CPU time in ticks of 10 ms; a look of 12 ms sees every CPU tick once.
 constexpr std::chrono::milliseconds kLeastLook{12};
 
-std::string ReadText(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 long long Now() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-}
-
-// The tightest quota of the control group at `path` under `root` and of those above it.
-std::optional<unsigned> TightestQuota(const std::string& root, std::string path, bool version2) {
-    std::optional<unsigned> tightest;
-    for (;;) {
-        const std::string folder = root + (path == "/" ? "" : path);
-        std::optional<unsigned> quota;
-        if (version2) {
-            quota = QuotaCores(ReadText(folder + "/cpu.max"));
-        } else {
-            long long cfsQuota = -1;
-            long long cfsPeriod = 0;
-            std::istringstream(ReadText(folder + "/cpu.cfs_quota_us")) >> cfsQuota;
-            std::istringstream(ReadText(folder + "/cpu.cfs_period_us")) >> cfsPeriod;
-            quota = QuotaCores(cfsQuota, cfsPeriod);
-        }
-        if (quota && (!tightest || *quota < *tightest))
-            tightest = quota;
-        if (path.empty() || path == "/")
-            return tightest;
-        const std::size_t slash = path.rfind('/');
-        path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-    }
-}
-
-// The tightest CPU quota of this process's control groups, cgroup v2 or v1.
-std::optional<unsigned> ProcessQuota() {
-    std::istringstream groups(ReadText("/proc/self/cgroup"));
-    std::optional<unsigned> tightest;
-    for (std::string line; std::getline(groups, line);) {
-        // "hierarchy:controllers:path"; v2 has no controllers.
-        const std::size_t first = line.find(':');
-        const std::size_t second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos)
-            continue;
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        const std::string path = line.substr(second + 1);
-        std::optional<unsigned> quota;
-        if (controllers.empty()) {
-            quota = TightestQuota("/sys/fs/cgroup", path, true);
-        } else if (("," + controllers + ",").find(",cpu,") != std::string::npos) {
-            for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
-                if (!quota)
-                    quota = TightestQuota(mount, path, false);
-            }
-        }
-        if (quota && (!tightest || *quota < *tightest))
-            tightest = quota;
-    }
-    return tightest;
 }
 
 bool MayRunOn(const cpu_set_t& cpus, unsigned long cpu) {
@@ -89,33 +29,6 @@ bool MayRunOn(const cpu_set_t& cpus, unsigned long cpu) {
 }
 
 } // namespace
-
-std::optional<unsigned> QuotaCores(long long quota, long long period) {
-    if (quota <= 0 || period <= 0)
-        return std::nullopt;
-    return static_cast<unsigned>(std::max<long long>(1, (quota + period - 1) / period));
-}
-
-std::optional<unsigned> QuotaCores(const std::string& cpuMax) {
-    std::istringstream text(cpuMax);
-    std::string quota;
-    long long period = 0;
-    if (!(text >> quota >> period) || quota == "max")
-        return std::nullopt;
-    char* end = nullptr;
-    const long long granted = std::strtoll(quota.c_str(), &end, 10);
-    return end != nullptr && *end == '\0' ? QuotaCores(granted, period) : std::nullopt;
-}
-
-unsigned UsableCores() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const int affinity = ::sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    unsigned cores = static_cast<unsigned>(std::max(affinity, 1));
-    if (const std::optional<unsigned> quota = ProcessQuota())
-        cores = std::min(cores, *quota);
-    return std::max(cores, 1U);
-}
 
 CoreIdleness::CoreIdleness() : m_fd(::open("/proc/stat", O_RDONLY | O_CLOEXEC)) {}
 

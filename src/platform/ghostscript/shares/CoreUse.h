@@ -5,20 +5,15 @@
 // those it can idle.
 #pragma once
 
+#include "platform/kernel/UsableCores.h"
+
 #include <optional>
-#include <string>
 
 namespace platform::ghostscript {
 
-// The cores a quota grants, rounded up, from the text of a cgroup v2 cpu.max ("max 100000" none,
-// "150000 100000" two) or of cgroup v1's quota and period ("-1" none); none where it grants no
-// bound.
-std::optional<unsigned> QuotaCores(const std::string& cpuMax);
-std::optional<unsigned> QuotaCores(long long quota, long long period);
-
-// The cores this process may run on (its affinity), no more than the tightest quota of its
-// control group and those above it; at least 1.
-unsigned UsableCores();
+// Read in the kernel's room, which the office conversions use too.
+using platform::QuotaCores;
+using platform::UsableCores;
 
 // How much of the CPUs this process may run on stood idle between two looks at /proc/stat,
 // which is opened when the object is made: the descriptor stays open in a child, whose

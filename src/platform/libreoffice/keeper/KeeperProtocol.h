@@ -25,11 +25,14 @@ struct KeeperOrder {
     // Keep: LibreOffice waits idle for an adopter for `idleMilliseconds`, then is asked to end
     // (SIGTERM) and killed after the grace. A listening socket, bound at `socketName` in a
     // folder, comes beside the order with the folder; its first connection of our user becomes
-    // the new owner.
+    // the new owner. Where `folderName` is given (the folder's own name), the folder goes with
+    // everything in it once LibreOffice has ended idle: a temporary profile's, which nobody
+    // else would remove.
     std::int64_t graceMilliseconds = 0;
     std::int64_t idleMilliseconds = 0;
     KeptOfficeRecord kept;
     char socketName[64] = {};
+    char folderName[64] = {};
 };
 
 // What a profile's lock file holds while its LibreOffice waits idle to be adopted, and while it is

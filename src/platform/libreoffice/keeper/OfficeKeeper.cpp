@@ -77,6 +77,7 @@ struct Keeping {
     int gone = -1; // the connection of an owner that has ended or given LibreOffice up
     int listener = -1;
     int listenerFolder = -1; // where the listener is bound
+    int removedFolder = -1;  // ended idle: removed, named order.folderName, once LibreOffice ends
     long long idleUntil = -1;
     long long killAt = -1;
     long long grace = 0;
@@ -178,6 +179,7 @@ void TakeOrder(Keeping& keeping) {
                fds[0] >= 0 && fds[1] >= 0 && keeping.lock >= 0) {
         keeping.order = order;
         keeping.order.socketName[sizeof order.socketName - 1] = '\0';
+        keeping.order.folderName[sizeof order.folderName - 1] = '\0';
         keeping.listener = std::exchange(fds[0], -1);
         keeping.listenerFolder = std::exchange(fds[1], -1);
         keeping.grace = order.graceMilliseconds;
@@ -227,6 +229,8 @@ void TakeAdopter(Keeping& keeping) {
 
 // Idle for the whole keep time: LibreOffice is asked to end, and killed past the grace.
 void EndIdle(Keeping& keeping) {
+    if (keeping.order.folderName[0] != '\0' && keeping.listenerFolder >= 0)
+        keeping.removedFolder = ::fcntl(keeping.listenerFolder, F_DUPFD_CLOEXEC, 0);
     StopListening(keeping);
     ::pwrite(keeping.lock, kEndingMark, sizeof kEndingMark - 1, 0);
     ::kill(keeping.office, SIGTERM);
@@ -278,12 +282,33 @@ void ShedProgramDescriptors(int control, int keptFd, int pipesFd, int temporaryF
         ::close(kTemporaryFd);
 }
 
+// The folder a LibreOffice ended idle was kept in, with everything of ours in it, when it is still
+// the folder of that name in its parent.
+void RemoveKeptFolder(int folder, const char* name) {
+    const int parent = ::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int inside = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat self;
+    struct stat named;
+    if (parent >= 0 && inside >= 0 && ::fstat(inside, &self) == 0 && self.st_uid == ::geteuid() &&
+        ::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == self.st_dev &&
+        named.st_ino == self.st_ino) {
+        RemoveOurEntries(inside, kDeepestTemporaryFolder, false);
+        ::unlinkat(parent, name, AT_REMOVEDIR);
+    }
+    for (const int fd : {parent, inside}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
 // LibreOffice has ended: its pipes and temporary files go (killed, it leaves them), its owner is
 // told how it ended (an adopter cannot wait for it), and the keeper ends the same way.
 [[noreturn]] void EndWithOffice(Keeping& keeping, int status, int pipes, int temporary) {
     StopListening(keeping);
     RemoveOfficePipes(pipes);
     RemoveOfficeTemporaryFiles(temporary);
+    if (keeping.removedFolder >= 0)
+        RemoveKeptFolder(keeping.removedFolder, keeping.order.folderName);
     const std::int32_t told = status;
     for (const int owner : {keeping.control, keeping.gone}) {
         if (owner >= 0)
@@ -393,7 +418,7 @@ void ReleaseToKeeper(int control, std::chrono::milliseconds grace) {
 
 bool KeepUnderKeeper(int control, std::chrono::seconds idle, std::chrono::milliseconds grace,
                      const KeptOfficeRecord& kept, const std::string& socketFolder,
-                     const std::string& socketName) {
+                     const std::string& socketName, bool removeFolder) {
     KeeperOrder order;
     order.kind = KeeperOrder::Keep;
     order.graceMilliseconds = grace.count();
@@ -405,6 +430,9 @@ bool KeepUnderKeeper(int control, std::chrono::seconds idle, std::chrono::millis
     if (folder >= 0 && socketName.size() < sizeof order.socketName &&
         LocalSocketAddressIn(folder, socketName.c_str(), address)) {
         socketName.copy(order.socketName, socketName.size());
+        const std::string folderName = socketFolder.substr(socketFolder.find_last_of('/') + 1);
+        if (removeFolder && folderName.size() < sizeof order.folderName)
+            folderName.copy(order.folderName, folderName.size());
         // Bound and listening before the keeper has it: an adopter that comes first waits.
         const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         RemoveOurSocket(folder, order.socketName);

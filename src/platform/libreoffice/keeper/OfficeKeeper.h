@@ -44,11 +44,12 @@ void ReleaseToKeeper(int control, std::chrono::milliseconds grace);
 // in `socketFolder` (the user's private cache folder; a socket of ours there is replaced, and the
 // folder is reached through a descriptor, so its path may be of any length) for the next
 // conversion, which adopts it with
-// AdoptFromKeeper; unadopted, LibreOffice is asked to end and killed after the grace. Closes the
-// control; false when LibreOffice could not be handed over, and the keeper then kills it.
+// AdoptFromKeeper; unadopted, LibreOffice is asked to end and killed after the grace, and with
+// `removeFolder` the socket's folder is removed once it has ended. Closes the control; false when
+// LibreOffice could not be handed over, and the keeper then kills it.
 bool KeepUnderKeeper(int control, std::chrono::seconds idle, std::chrono::milliseconds grace,
                      const KeptOfficeRecord& kept, const std::string& socketFolder,
-                     const std::string& socketName);
+                     const std::string& socketName, bool removeFolder = false);
 
 // What adopting a kept LibreOffice gives: its keeper's control (its end, or the adopter's, ends
 // LibreOffice), the lock of its profile, and its record.

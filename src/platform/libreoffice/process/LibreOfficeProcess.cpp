@@ -156,12 +156,17 @@ void Mix(std::uint64_t& hash, std::string_view text) {
     hash = (hash ^ 0xFFU) * 1099511628211ULL; // ends the text
 }
 
-// What a shell or its caller changes from one run to the next and LibreOffice never reads, and
-// our own settings, which reach LibreOffice as its limits or not at all.
+// What a shell or its caller changes from one run to the next and LibreOffice never reads (GNU
+// parallel numbers its jobs, and gives each a temporary name of its own), and our own settings,
+// which reach LibreOffice as its limits or not at all.
 bool RunsApart(std::string_view variable) {
-    return variable.starts_with("PAGECAST_") || variable.starts_with("PWD=") ||
-           variable.starts_with("OLDPWD=") || variable.starts_with("SHLVL=") ||
-           variable.starts_with("_=");
+    for (const char* apart :
+         {"PWD=", "OLDPWD=", "SHLVL=", "_=", "PARALLEL_SEQ=", "PARALLEL_JOBSLOT=",
+          "PARALLEL_JOBSLOT0=", "PARALLEL_TMP=", "PARALLEL_PID="}) {
+        if (variable.starts_with(apart))
+            return true;
+    }
+    return variable.starts_with("PAGECAST_");
 }
 
 std::string NamespaceOf(const std::string& process, const char* kind) {
@@ -422,12 +427,13 @@ bool LibreOfficeProcess::Adopt(int control, const std::string& pipeName,
 }
 
 bool LibreOfficeProcess::Keep(std::chrono::seconds idle, const KeptOfficeRecord& kept,
-                              const std::string& socketFolder, const std::string& socketName) {
+                              const std::string& socketFolder, const std::string& socketName,
+                              bool removeFolder) {
     std::lock_guard lock(m_mutex);
     if (!Owned())
         return false;
-    const bool handed =
-        KeepUnderKeeper(m_control, idle, EndingGrace(), kept, socketFolder, socketName);
+    const bool handed = KeepUnderKeeper(m_control, idle, EndingGrace(), kept, socketFolder,
+                                        socketName, removeFolder);
     GiveUp();
     return handed;
 }

@@ -65,8 +65,10 @@ public:
                const std::string& walls);
     // Hands the idle process to its keeper for the next conversion to adopt (KeepUnderKeeper);
     // from here on it is no longer ours. False when it could not, and it is then ended.
+    // With `removeFolder`, the socket's folder goes once LibreOffice has ended idle.
     bool Keep(std::chrono::seconds idle, const KeptOfficeRecord& kept,
-              const std::string& socketFolder, const std::string& socketName);
+              const std::string& socketFolder, const std::string& socketName,
+              bool removeFolder = false);
     // The private pipe's name.
     const std::string& PipeName() const { return m_pipeName; }
 

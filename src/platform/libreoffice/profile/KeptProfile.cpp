@@ -4,10 +4,13 @@
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/keeper/OfficeKeeper.h"
 #include "platform/libreoffice/profile/PersistentProfiles.h"
+#include "platform/libreoffice/profile/TemporaryProfiles.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::office {
@@ -25,7 +28,7 @@ bool IsKept(int lockFd) {
 } // namespace
 
 bool AdoptKeptProfile(const std::string& root, AdoptedProfile& adopted) {
-    for (int number = 0; number < kPersistentProfiles; ++number) {
+    for (int number = 0; number < PersistentProfileCount(); ++number) {
         const std::string folder = PersistentProfileFolder(root, number);
         const platform::UniqueFd lock(
             ::open((folder + ".lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
@@ -36,6 +39,31 @@ bool AdoptKeptProfile(const std::string& root, AdoptedProfile& adopted) {
             continue;
         ::ftruncate(adoption.lock, 0); // no longer kept
         adopted = {folder, adoption.lock, adoption.control, adoption.kept};
+        return true;
+    }
+    return false;
+}
+
+bool AdoptKeptTemporaryProfile(const std::string& temporaryFolder, AdoptedProfile& adopted) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(temporaryFolder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const std::string folder = entry->path().string();
+        struct stat st;
+        if (!name.starts_with(kTemporaryProfilePrefix) || ::lstat(folder.c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const platform::UniqueFd lock(::open((folder + "/" + kTemporaryProfileLock).c_str(),
+                                             O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        Adoption adoption;
+        if (lock.get() < 0 || !IsKept(lock.get()) ||
+            !AdoptFromKeeper(folder, std::string(kTemporaryProfileName) + kKeeperSocketSuffix,
+                             adoption))
+            continue;
+        ::ftruncate(adoption.lock, 0); // no longer kept
+        adopted = {folder + "/" + kTemporaryProfileName, adoption.lock, adoption.control,
+                   adoption.kept};
         return true;
     }
     return false;

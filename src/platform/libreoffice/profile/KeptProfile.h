@@ -22,5 +22,8 @@ struct AdoptedProfile {
 // Adopts the LibreOffice of the first profile under the root that is marked as kept and whose
 // keeper answers; false when there is none.
 bool AdoptKeptProfile(const std::string& root, AdoptedProfile& adopted);
+// The same among the temporary profiles of ours in the folder (see TemporaryProfiles.h); `folder`
+// is then the temporary profile's folder, whose parent holds its lock.
+bool AdoptKeptTemporaryProfile(const std::string& temporaryFolder, AdoptedProfile& adopted);
 
 } // namespace platform::office

@@ -4,6 +4,7 @@
 #include "platform/kernel/UniqueFd.h"
 #include "platform/libreoffice/document/EmptyFolder.h"
 #include "platform/libreoffice/profile/PersistentProfiles.h"
+#include "platform/libreoffice/profile/ProfileCheck.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -36,7 +37,7 @@ void RemoveWhatConversionsLeft(const std::string& profileFolder) {
 }
 
 void ClearFreePersistentProfiles(const std::string& root) {
-    for (int number = 0; number < kPersistentProfiles; ++number) {
+    for (int number = 0; number < PersistentProfileCount(); ++number) {
         const std::string folder = PersistentProfileFolder(root, number);
         // A lock that cannot be taken at once is held: by this run, or by another one's
         // LibreOffice, which may be using what lies there.
@@ -46,7 +47,10 @@ void ClearFreePersistentProfiles(const std::string& root) {
         if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
             ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
             continue;
-        RemoveWhatConversionsLeft(folder);
+        if (IsSpareProfile(number))
+            RemoveProfile(folder);
+        else
+            RemoveWhatConversionsLeft(folder);
     }
 }
 

@@ -15,7 +15,8 @@ std::string ExchangeFolder(const std::string& profileFolder);
 void RemoveWhatConversionsLeft(const std::string& profileFolder);
 
 // Removes them from each of the user's persistent profiles under the root that nobody holds, so
-// that nothing a killed run left outlasts the next run, whichever profile that one takes.
+// that nothing a killed run left outlasts the next run, whichever profile that one takes; a spare
+// profile nobody holds is removed whole.
 void ClearFreePersistentProfiles(const std::string& root);
 
 } // namespace platform::office

@@ -2,6 +2,7 @@
 #include "platform/libreoffice/profile/ProfileSlot.h"
 
 #include "platform/kernel/TempPath.h"
+#include "platform/kernel/Trace.h"
 #include "platform/libreoffice/process/OfficeSettings.h"
 #include "platform/libreoffice/profile/KeptProfile.h"
 #include "platform/libreoffice/profile/PersistentProfiles.h"
@@ -109,7 +110,7 @@ struct SlotSurvey {
 
 SlotSurvey SurveySlots(const std::string& root) {
     SlotSurvey survey;
-    for (int number = 0; number < kPersistentProfiles && !survey.made; ++number) {
+    for (int number = 0; number < PersistentProfileCount() && !survey.made; ++number) {
         const std::string lock = PersistentProfileFolder(root, number) + ".lock";
         SlotLock slot(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600),
                       PersistentProfileFolder(root, number));
@@ -152,12 +153,19 @@ std::optional<SlotLock> WaitForAnEndingSlot(std::vector<SlotLock>& ending) {
 
 } // namespace
 
-ProfileSlot::ProfileSlot() {
+ProfileSlot::ProfileSlot(Choice choice) {
     const std::string cache = CacheFolder();
     const std::string root = cache.empty() ? std::string() : cache + "/pagecast";
-    if (root.empty() || !MakePrivateFolder(root) || !(TakeKept(root) || TakePersistent(root)))
+    const bool rooted = !root.empty() && MakePrivateFolder(root);
+    if (choice == Choice::FreePersistent) {
+        if (rooted)
+            TakePersistent(root, choice);
+        return;
+    }
+    if (!(rooted && TakeKept(root)) && !TakeKeptTemporary() &&
+        !(rooted && TakePersistent(root, choice)))
         TakeTemporary();
-    if (!root.empty())
+    if (rooted)
         ClearFreePersistentProfiles(root);
 }
 
@@ -172,15 +180,33 @@ bool ProfileSlot::TakeKept(const std::string& root) {
     return true;
 }
 
+bool ProfileSlot::TakeKeptTemporary() {
+    AdoptedProfile adopted;
+    if (OfficeKeepTime().count() == 0 || !AdoptKeptTemporaryProfile(SystemTempFolder(), adopted))
+        return false;
+    m_folder = adopted.folder;
+    m_temporaryFolder = std::filesystem::path(adopted.folder).parent_path().string();
+    m_temporary = true;
+    m_lockFd = adopted.lock;
+    m_adoptedControl = adopted.control;
+    m_kept = adopted.kept;
+    RemoveOnTermination();
+    return true;
+}
+
 int ProfileSlot::TakeAdopted(KeptOfficeRecord& kept) {
     kept = m_kept;
     return std::exchange(m_adoptedControl, -1);
 }
 
 void ProfileSlot::MarkKept() {
-    if (persistent()) {
-        ::ftruncate(m_lockFd, 0);
-        ::pwrite(m_lockFd, kKeptMark, sizeof kKeptMark - 1, 0);
+    if (!keepable())
+        return;
+    ::ftruncate(m_lockFd, 0);
+    ::pwrite(m_lockFd, kKeptMark, sizeof kKeptMark - 1, 0);
+    if (m_temporary) {
+        m_handedOver = true;
+        m_onTermination.reset();
     }
 }
 
@@ -192,13 +218,22 @@ std::string ProfileSlot::KeeperSocketName() const {
     return std::filesystem::path(m_folder).filename().string() + kKeeperSocketSuffix;
 }
 
-bool ProfileSlot::TakePersistent(const std::string& root) {
+bool ProfileSlot::TakePersistent(const std::string& root, Choice choice) {
     SlotSurvey survey = SurveySlots(root);
-    // A new profile starts as fast as a made one, so the LibreOffice of another one that is still
-    // finishing is only waited for when there is no other.
+    // A new profile starts as fast as a made one, and so does a temporary one: a profile whose
+    // LibreOffice is still finishing is only waited for when no other can be had.
     std::optional<SlotLock> chosen = survey.made    ? std::move(survey.made)
                                      : survey.fresh ? std::move(survey.fresh)
-                                                    : WaitForAnEndingSlot(survey.ending);
+                                                    : std::nullopt;
+    if (!chosen && choice == Choice::Any) {
+        TakeTemporary();
+        if (!m_folder.empty())
+            return true;
+        if (!survey.ending.empty())
+            platform::Trace("Every profile is busy and no temporary one can be made: waiting for "
+                            "one whose LibreOffice is ending");
+        chosen = WaitForAnEndingSlot(survey.ending);
+    }
     if (!chosen)
         return false;
     ::ftruncate(chosen->fd(), 0); // no longer ending
@@ -213,30 +248,34 @@ void ProfileSlot::TakeTemporary() {
     std::string pattern = folder + "/" + kTemporaryProfilePrefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         return;
-    m_folder = pattern;
+    m_temporaryFolder = pattern;
+    m_folder = pattern + "/" + kTemporaryProfileName;
     m_temporary = true;
     // Held while the profile is in use: a profile whose lock is free was left by a process that
     // was killed, and the next start removes it.
-    const std::string lock = m_folder + "/" + kTemporaryProfileLock;
+    const std::string lock = m_temporaryFolder + "/" + kTemporaryProfileLock;
     m_lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFd >= 0)
         ::flock(m_lockFd, LOCK_EX);
+    RemoveOnTermination();
+}
+
+void ProfileSlot::RemoveOnTermination() {
     m_onTermination = std::make_unique<platform::TerminationCleanup>([this] {
         std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
+        std::filesystem::remove_all(m_temporaryFolder, ignored);
     });
 }
 
 void ProfileSlot::MarkEnding() {
     if (persistent())
         ::pwrite(m_lockFd, kEndingMark, sizeof kEndingMark - 1, 0);
+    m_handedOver = false; // not kept after all: it goes with the slot
 }
 
 bool ProfileSlot::Rebuild() {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
-        if (entry.path().filename() == kTemporaryProfileLock)
-            continue;
         if (!RemoveProfile(entry.path().string()))
             return false;
     }
@@ -247,9 +286,9 @@ ProfileSlot::~ProfileSlot() {
     if (m_adoptedControl >= 0)
         ::close(m_adoptedControl); // its keeper ends the LibreOffice nobody took
     m_onTermination.reset();
-    if (m_temporary) {
+    if (m_temporary && !m_handedOver) {
         std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
+        std::filesystem::remove_all(m_temporaryFolder, ignored);
     }
     if (m_lockFd >= 0)
         ::close(m_lockFd); // releases the lock

@@ -11,18 +11,22 @@
 
 namespace platform::office {
 
-// Takes a free one of a few persistent profiles under the user's cache folder, each held by a file
-// lock for as long as the slot lives, and by its LibreOffice's keeper until that LibreOffice has
-// ended, so that a warm profile is reused: first a free one that exists, then a free new one, then
-// one whose LibreOffice is ending (it is waited for). When none can be had, or the cache folder
-// cannot be used, a fresh profile in the temporary folder is made and removed again when the slot
-// ends. A persistent profile that holds anything of another user is
+// Takes a free one of the persistent profiles under the user's cache folder (PersistentProfiles.h),
+// each held by a file lock for as long as the slot lives, and by its LibreOffice's keeper until
+// that LibreOffice has ended, so that a warm profile is reused: first a free one that exists, then
+// a free new one. When none can be had, or the cache folder cannot be used, a fresh profile in the
+// temporary folder is made and removed again when the slot ends; only when that cannot be made
+// either is a profile whose LibreOffice is ending waited for. A persistent profile that holds
+// anything of another user is
 // passed over and left as it is; a link in its place, or links in it, are removed first. Where
 // LibreOffices are kept for the next document, a profile whose LibreOffice waits idle comes
-// first, and its LibreOffice with it.
+// first, and its LibreOffice with it, a temporary one's too.
 class ProfileSlot {
 public:
-    ProfileSlot();
+    // Which profiles may be taken: any, or only a free persistent one without a LibreOffice, for
+    // a LibreOffice started to be kept for the next conversion.
+    enum class Choice { Any, FreePersistent };
+    explicit ProfileSlot(Choice choice = Choice::Any);
     ~ProfileSlot();
     ProfileSlot(const ProfileSlot&) = delete;
     ProfileSlot& operator=(const ProfileSlot&) = delete;
@@ -36,6 +40,10 @@ public:
     int lockFd() const { return m_lockFd; }
     // A persistent profile can outlive the slot: its LibreOffice may finish after the slot ends.
     bool persistent() const { return !m_temporary && m_lockFd >= 0; }
+    // A profile held by a lock, persistent or temporary, can be handed with its LibreOffice to the
+    // keeper for the next conversion.
+    bool keepable() const { return m_lockFd >= 0; }
+    bool temporary() const { return m_temporary; }
     // Says that the profile's LibreOffice is ending, so that the next conversion waits for it.
     void MarkEnding();
 
@@ -43,7 +51,9 @@ public:
     // and its record; -1 when none came with it.
     int TakeAdopted(KeptOfficeRecord& kept);
     // Says that the profile's LibreOffice waits idle for the next conversion, whose keeper
-    // listens at the socket KeeperSocketName() beside the profile, in KeeperSocketFolder().
+    // listens at the socket KeeperSocketName() beside the profile, in KeeperSocketFolder(). A
+    // temporary profile is then no longer removed with the slot: the conversion that adopts it
+    // removes it, or the next start once its LibreOffice has ended.
     void MarkKept();
     std::string KeeperSocketFolder() const;
     std::string KeeperSocketName() const;
@@ -51,13 +61,18 @@ public:
     std::string PipeFolder() const { return m_folder + "/pipe"; }
 
 private:
-    bool TakePersistent(const std::string& root);
+    bool TakePersistent(const std::string& root, Choice choice);
     bool TakeKept(const std::string& root);
+    bool TakeKeptTemporary();
     void TakeTemporary();
+    // Removes a temporary profile, with its folder, when the process is told to end.
+    void RemoveOnTermination();
 
     std::string m_folder;
     int m_lockFd = -1;
     bool m_temporary = false;
+    std::string m_temporaryFolder; // a temporary profile's folder, which holds its lock
+    bool m_handedOver = false;     // a temporary profile kept with its LibreOffice
     int m_adoptedControl = -1;
     KeptOfficeRecord m_kept;
     // A temporary profile is removed when the process is told to end.

@@ -109,8 +109,8 @@ bool UnoSession::AdoptKept() {
 }
 
 const char* UnoSession::DoubtBeforeKeeping() {
-    if (!m_profile.persistent())
-        return "its profile is a temporary one";
+    if (!m_profile.keepable())
+        return "its profile has no lock to be held by";
     if (m_doubt != nullptr)
         return m_doubt;
     if (m_timedOut)
@@ -162,7 +162,9 @@ bool UnoSession::KeepForNext() {
     m_desktop.clear();
     m_remote.clear();
     m_profile.MarkKept();
-    if (m_process.Keep(idle, kept, m_profile.KeeperSocketFolder(), m_profile.KeeperSocketName())) {
+    // A temporary profile nobody adopts goes with its LibreOffice.
+    if (m_process.Keep(idle, kept, m_profile.KeeperSocketFolder(), m_profile.KeeperSocketName(),
+                       m_profile.temporary())) {
         Trace("LibreOffice kept for the next document for up to %lld s, %d of at most %d served",
               static_cast<long long>(idle.count()), kept.documents, kDocumentsPerOffice);
     } else {

@@ -55,13 +55,8 @@ void RecordVersionStarted(const Reference<css::uno::XComponentContext>& context)
 
 } // namespace
 
-std::shared_ptr<UnoSession> UnoSession::Start() {
-    // A LibreOffice that dies mid-call closes the pipe under the bridge: the write must fail
-    // with an error that the pending call reports, not end this process.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-    std::shared_ptr<UnoSession> session(new UnoSession);
+std::shared_ptr<UnoSession> UnoSession::WithTimeLimit(ProfileSlot::Choice choice) {
+    std::shared_ptr<UnoSession> session(new UnoSession(choice));
     UnoSession* started = session.get();
     const std::chrono::seconds limit = OfficeTimeLimit();
     session->m_timeLimit = std::make_unique<TimeLimit>(limit, [started, limit] {
@@ -70,6 +65,16 @@ std::shared_ptr<UnoSession> UnoSession::Start() {
         started->m_timedOut = true;
         started->m_process.Kill();
     });
+    return session;
+}
+
+std::shared_ptr<UnoSession> UnoSession::Start() {
+    // A LibreOffice that dies mid-call closes the pipe under the bridge: the write must fail
+    // with an error that the pending call reports, not end this process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    std::shared_ptr<UnoSession> session = WithTimeLimit(ProfileSlot::Choice::Any);
     if (session->m_profile.folder().empty())
         return nullptr;
     if (!session->AdoptKept()) {
@@ -78,7 +83,24 @@ std::shared_ptr<UnoSession> UnoSession::Start() {
             return nullptr;
         if (OfficeKeepTime().count() > 0)
             Trace("LibreOffice started: document 1 of at most %d", kDocumentsPerOffice);
+    } else if (session->m_documentsBefore + 1 >= kDocumentsPerOffice) {
+        // Its last document: the next conversion finds the LibreOffice that replaces it started,
+        // on another core meanwhile, instead of starting one itself.
+        session->m_replacement = std::async(std::launch::async, StartReplacement);
     }
+    return session;
+}
+
+std::shared_ptr<UnoSession> UnoSession::StartReplacement() {
+    std::shared_ptr<UnoSession> session = WithTimeLimit(ProfileSlot::Choice::FreePersistent);
+    if (!session->m_profile.persistent()) {
+        Trace("No LibreOffice is started to replace the one that serves its last document: no "
+              "profile is free");
+        return nullptr;
+    }
+    if (!session->Connect())
+        return nullptr;
+    Trace("LibreOffice started to replace the one that serves its last document");
     return session;
 }
 
@@ -194,8 +216,15 @@ UnoSession::~UnoSession() {
 }
 
 void UnoSession::Terminate() {
-    if (KeepForNext())
-        return;
+    if (!KeepForNext())
+        End();
+    if (m_replacement.valid()) {
+        if (const std::shared_ptr<UnoSession> replacement = m_replacement.get())
+            replacement->Terminate(); // kept, as it has served nothing
+    }
+}
+
+void UnoSession::End() {
     bool agreed = false;
     if (m_desktop.is()) {
         try {

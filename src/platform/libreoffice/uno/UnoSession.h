@@ -14,6 +14,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -42,7 +43,7 @@ public:
                        const char* filterName);
     // Ends LibreOffice: asks it to terminate, then kills it if it does not end in time. Where
     // LibreOffices are kept and nothing casts doubt on this one, it is kept for the next document
-    // instead.
+    // instead; a LibreOffice started to replace it is kept then.
     void Terminate();
     bool Running() const { return m_desktop.is(); }
     // Something went wrong with a call: LibreOffice is not kept for another document.
@@ -51,7 +52,15 @@ public:
     void DocumentClosed() { --m_openDocuments; }
 
 private:
-    UnoSession() = default;
+    explicit UnoSession(ProfileSlot::Choice choice) : m_profile(choice) {}
+    // A session whose LibreOffice lives no longer than the office time limit from here.
+    static std::shared_ptr<UnoSession> WithTimeLimit(ProfileSlot::Choice choice);
+    // Starts a LibreOffice on a free persistent profile of its own, for the next conversion to
+    // adopt, while this one serves its last document; null when no such profile is free or it
+    // cannot start.
+    static std::shared_ptr<UnoSession> StartReplacement();
+    // Asks LibreOffice to end, or kills it.
+    void End();
     bool Connect();
     // Where LibreOffice unpacks the fonts that documents embed (Word and OpenDocument files),
     // before it registers them for every document after: one that holds a file is not kept.
@@ -107,6 +116,9 @@ private:
     const char* m_doubt = nullptr;
     css::uno::Reference<css::uno::XComponentContext> m_remote;
     css::uno::Reference<css::frame::XDesktop2> m_desktop;
+    // The LibreOffice that replaces this one once it has served its documents, starting meanwhile;
+    // kept when this session ends.
+    std::future<std::shared_ptr<UnoSession>> m_replacement;
 };
 
 } // namespace platform::office
