@@ -89,6 +89,7 @@ protected:
             fs::copy_file(PAGECAST_OFFICE_MODULE, module);
             fs::copy_file(PAGECAST_OFFICE_FILE_GUARD,
                           module.parent_path() / "pagecast-office-files.so");
+            fs::copy_file(PAGECAST_PARSER, module.parent_path() / "pagecast-parser");
         }
         if (!kind.officeModule)
             fs::remove(module);

@@ -4,6 +4,7 @@
 #include "platform/confine/ConfinementTrace.h"
 #include "platform/confine/Landlock.h"
 #include "platform/ghostscript/HeldDocuments.h"
+#include "platform/kernel/ParserProgram.h"
 
 #include <climits>
 #include <string_view>
@@ -31,6 +32,10 @@ constexpr const char* kGhostscriptReadable[] = {
     "/usr/lib",
     "/lib",
 };
+
+// The dynamic loader, which the kernel runs for a program.
+constexpr const char* kProgramLoaders[] = {"/lib64/ld-linux-x86-64.so.2",
+                                           "/lib/ld-linux-aarch64.so.1"};
 
 } // namespace
 
@@ -70,6 +75,11 @@ void ConfineThisThreadTo(const GhostscriptReach& reach) {
     if (!reach.scratchFolder.empty())
         ruleset.AllowWrite(reach.scratchFolder);
     ruleset.AllowDevice("/dev/null");
+    // The page count of a shared rendering is read by the parser program, which confines itself
+    // further; the kernel runs its loader too.
+    ruleset.AllowReadExecute(platform::ParserProgramPath());
+    for (const char* loader : kProgramLoaders)
+        ruleset.AllowReadExecute(loader);
     TraceConfinement(ruleset.RestrictSelf()
                          ? "Ghostscript confined by Landlock to the PDF, its resources and the "
                            "folders it renders and scratches into"
