@@ -11,14 +11,35 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <libxml/parser.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 // A call that cannot be understood: the program that started it is not this one's.
 constexpr int kMisused = 2;
+
+// The task, once the walls stand, run on a thread of its own, which inherits them: a sanitized
+// build's runtime learns a new thread's stack from the C library, and the main thread's from
+// /proc, which the walls of a confined rendering child that started the parser hide. Without it
+// every exception the task throws (qpdf's repairs) would be reported as a stack it cannot find.
+int OnItsOwnThread(const std::function<int()>& task) {
+    int code = 1;
+    std::thread worker([&task, &code] {
+        try {
+            code = task();
+        } catch (...) {
+            code = 1;
+        }
+    });
+    worker.join();
+    return code;
+}
 
 int CheckPackage(const char* name, std::size_t memory) {
     // The folder that holds the copy alone becomes the one that every name of the check is in.
@@ -29,7 +50,8 @@ int CheckPackage(const char* name, std::size_t memory) {
     xmlInitParser();
     platform::parser::HoldMemoryTo(memory);
     platform::parser::Confine(platform::parser::PackageCheckReach());
-    return platform::office::RemoveOutwardLinksHere(name) ? 0 : 1;
+    return OnItsOwnThread(
+        [name] { return platform::office::RemoveOutwardLinksHere(name) ? 0 : 1; });
 }
 
 int CountPages(std::size_t memory) {
@@ -39,11 +61,33 @@ int CountPages(std::size_t memory) {
     // qpdf opens the file by name: the reach names the very file the parser was given.
     const platform::parser::ParserReach reach = platform::parser::PageCountReach();
     platform::parser::Confine(reach);
-    const int count = platform::ghostscript::PageTreeCountHere(reach.readable.c_str());
-    const bool told =
-        count > 0 && platform::WriteAll(platform::kParserAnswerFd,
-                                        reinterpret_cast<const char*>(&count), sizeof(count));
-    return told ? 0 : 1;
+    return OnItsOwnThread([&reach] {
+        const int count = platform::ghostscript::PageTreeCountHere(reach.readable.c_str());
+        const bool told =
+            count > 0 && platform::WriteAll(platform::kParserAnswerFd,
+                                            reinterpret_cast<const char*>(&count), sizeof(count));
+        return told ? 0 : 1;
+    });
+}
+
+// Whether the process may read its own threads' entries of /proc: not where a confined rendering
+// child started it, whose walls hide every process's entries but its own.
+bool SeesItsOwnThreads() {
+    const int fd = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// The answer, given. A sanitized build checks for leaks on the way out, which needs the threads'
+// entries: where they are hidden the process ends at once by the kernel's own call (nothing of
+// the task is left to flush), which the sanitizers' runtime neither hooks nor prepares for,
+// rather than fail the answer given.
+int Ended(int code) {
+    if (!SeesItsOwnThreads())
+        ::syscall(SYS_exit_group, code);
+    return code;
 }
 
 } // namespace
@@ -61,9 +105,9 @@ int main(int argc, char** argv) {
         return kMisused;
     try {
         if (argc == 5 && std::strcmp(argv[1], platform::kPackageCheckTask) == 0)
-            return CheckPackage(argv[4], memory);
+            return Ended(CheckPackage(argv[4], memory));
         if (argc == 4 && std::strcmp(argv[1], platform::kPageCountTask) == 0)
-            return CountPages(memory);
+            return Ended(CountPages(memory));
     } catch (...) {
         return 1;
     }
