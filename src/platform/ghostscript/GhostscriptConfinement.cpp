@@ -42,6 +42,7 @@ constexpr const char* kProgramLoaders[] = {"/lib64/ld-linux-x86-64.so.2",
 GhostscriptReach ReachOfArguments(const GhostscriptRequest& request) {
     GhostscriptReach reach;
     reach.outputFolder = request.outputFolder;
+    reach.parserProgram = platform::ParserProgramPath();
     for (std::size_t i = 0; i < request.arguments.size(); ++i) {
         if (!request.IsDocument(i))
             continue;
@@ -77,7 +78,7 @@ void ConfineThisThreadTo(const GhostscriptReach& reach) {
     ruleset.AllowDevice("/dev/null");
     // The page count of a shared rendering is read by the parser program, which confines itself
     // further; the kernel runs its loader too.
-    ruleset.AllowReadExecute(platform::ParserProgramPath());
+    ruleset.AllowReadExecute(reach.parserProgram);
     for (const char* loader : kProgramLoaders)
         ruleset.AllowReadExecute(loader);
     TraceConfinement(ruleset.RestrictSelf()
