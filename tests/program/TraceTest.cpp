@@ -165,6 +165,16 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          {"LibreOffice ended with exit status ",
           "automation object Word.Application cannot be created", "result -1: "},
          false},
+        // No stranger's document is read but by the confined parser: without it, none goes in.
+        {"the parser program unusable",
+         "report.docx",
+         true,
+         hide("not-a-program", (dir.path() / "bin" / "pagecast-parser").string()),
+         ExitStatusOf(kResultNotConverted),
+         {"pagecast-parser cannot be found beside the program or in ../lib/pagecast: the package "
+          "check fails",
+          "LibreOffice says: the document cannot be checked for links", "result -1: "},
+         false},
         {"Ghostscript's library unusable",
          "damaged.pdf",
          false,

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/kernel/BoundedRun.h"
 
+#include "platform/kernel/Trace.h"
 #include "platform/kernel/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -72,17 +74,20 @@ public:
                                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     }
 
-    // The child, or -1. The C library makes it with a copy of the calling thread alone that only
-    // moves the descriptors and signals before it starts the program.
+    // The child, or -1, traced. The C library makes it with a copy of the calling thread alone
+    // that only moves the descriptors and signals before it starts the program.
     pid_t Spawn(const std::vector<std::string>& arguments) const {
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         pid_t child = -1;
-        return ::posix_spawn(&child, argv[0], &m_actions, &m_attributes, argv.data(), environ) == 0
-                   ? child
-                   : -1;
+        const int error =
+            ::posix_spawn(&child, argv[0], &m_actions, &m_attributes, argv.data(), environ);
+        if (error == 0)
+            return child;
+        Trace("%s cannot be started: %s", argv[0], std::strerror(error));
+        return -1;
     }
 
 private:

@@ -13,7 +13,7 @@ namespace platform {
 
 enum class BoundedOutcome {
     Done,     // the program said it succeeded (exit status 0)
-    Failed,   // it said it failed, could not be started, ran out of memory or crashed
+    Failed,   // it said it failed, could not be started (traced), ran out of memory or crashed
     TimedOut, // it was killed at the time limit
 };
 

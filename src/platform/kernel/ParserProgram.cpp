@@ -37,7 +37,7 @@ const std::string& FoundParser(const char* task) {
 
 BoundedOutcome RunPackageCheckParser(int folder, const std::string& name,
                                      std::chrono::milliseconds limit, std::size_t memory) {
-    const std::string& program = ParserProgramPath();
+    const std::string& program = FoundParser("the package check");
     if (program.empty())
         return BoundedOutcome::Failed;
     return RunBoundedProgram(
