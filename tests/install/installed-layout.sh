@@ -27,7 +27,7 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 
 found=$(cd "$stage" && find . -type f | sort | tr '\n' ' ')
 expected="./usr/bin/pagecast ./usr/lib/pagecast/pagecast-office-files.so \
-./usr/lib/pagecast/pagecast-office.so \
+./usr/lib/pagecast/pagecast-office.so ./usr/lib/pagecast/pagecast-parser \
 ./usr/lib/pagecast/pagecast-window.so ./usr/share/doc/pagecast/ARCHITECTURE.md \
 ./usr/share/doc/pagecast/README.md ./usr/share/doc/pagecast/copyright \
 ./usr/share/man/man1/pagecast.1.gz ./usr/share/pagecast/fonts.conf "

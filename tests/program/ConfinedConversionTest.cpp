@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The built program with both engines confined. A document that links a picture from a file
-// outside the job's files and another from a server on 127.0.0.1 converts, drawing neither and
-// reaching neither; on a kernel without the means to confine, it converts all the same. The
-// trace says which confinement was on.
+// The built program with both engines and the package check confined. A document that links a
+// picture from a file outside the job's files and another from a server on 127.0.0.1 converts,
+// drawing neither and reaching neither; on a kernel without the means to confine, it converts all
+// the same. The trace says which confinement was on.
 #include "LinkedPictures.h"
 #include "LocalWebServer.h"
 #include "PathText.h"
@@ -36,6 +36,7 @@ protected:
         fs::copy_file(PAGECAST_EXE, bin() / "pagecast");
         fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
         fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, bin() / "pagecast-office-files.so");
+        fs::copy_file(PAGECAST_PARSER, bin() / "pagecast-parser");
         fs::create_directories(out());
         WriteFile(picture().string(), OnePixelBmp(0x0000FF));
         WriteFile(source().string(), RichTextLinking(FileUrl(picture()), server.Url() + "red.bmp"));
@@ -73,7 +74,9 @@ TEST_F(ConfinedConversionTest, LinkedPicturesAreNeitherReadNorFetchedAndTheTrace
     EXPECT_EQ(PicturesInPdf(ReadFile((out() / "linking.pdf").string())), 0U);
     EXPECT_TRUE(server.Requests().empty()) << "no request reached the server";
     ExpectTraced(run, {"LibreOffice has no network", "LibreOffice makes UNIX sockets only",
-                       "LibreOffice confined by Landlock", "Ghostscript confined by Landlock"});
+                       "LibreOffice confined by Landlock", "Ghostscript confined by Landlock",
+                       "the package check confined by Landlock to its document's folder",
+                       "the package check makes no socket and starts no program (seccomp)"});
 }
 
 TEST_F(ConfinedConversionTest, AKernelWithoutLandlockOrNamespacesConvertsAsBefore) {
@@ -81,7 +84,9 @@ TEST_F(ConfinedConversionTest, AKernelWithoutLandlockOrNamespacesConvertsAsBefor
     ExpectConverted(run);
     ExpectTraced(run, {"LibreOffice keeps the network", "LibreOffice makes UNIX sockets only",
                        "LibreOffice opens only its installation and profile (no Landlock",
-                       "Ghostscript not confined"});
+                       "Ghostscript not confined",
+                       "the package check not confined by Landlock: the kernel offers no Landlock",
+                       "the package check makes no socket and starts no program (seccomp)"});
 }
 
 TEST_F(ConfinedConversionTest, WithoutTheTraceNothingIsSaid) {

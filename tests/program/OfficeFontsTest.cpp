@@ -47,6 +47,7 @@ protected:
         fs::copy_file(PAGECAST_EXE, dir.path() / "bin" / "pagecast");
         fs::copy_file(PAGECAST_OFFICE_MODULE, lib / "pagecast-office.so");
         fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, lib / "pagecast-office-files.so");
+        fs::copy_file(PAGECAST_PARSER, lib / "pagecast-parser");
         fs::copy_file(PAGECAST_FONT_TABLE, share / "fonts.conf");
     }
     fs::path out() const { return dir.path() / "out"; }

@@ -4,9 +4,9 @@
 // the bytes of a run are bounded.
 #include "Jpeg.h"
 #include "RunProgram.h"
+#include "SanitizedBuild.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
-#include "platform/kernel/BoundedRun.h"
 
 #include <chrono>
 #include <csignal>
@@ -182,7 +182,7 @@ TEST_F(RenderBoundsTest, EachPictureReachesTheOutputFolderOnceItsPageIsDone) {
 // Past its memory, one instance or the pages shared out over several, rendering fails with 2
 // at once and the trace names the limit; within it the same documents render.
 TEST_F(RenderBoundsTest, RenderingFailsWithinItsMemory) {
-    if (platform::kBoundedWorkRunsInProcess)
+    if (kSanitizedBuild)
         GTEST_SKIP() << "a sanitized build's shadow memory and quarantine take its memory limits";
     WriteFile((dir.path() / "one.pdf").string(), MakeTestPdf(1));
     WriteFile((dir.path() / "long.pdf").string(), MakeTestPdf(200));
@@ -220,7 +220,7 @@ TEST_F(RenderBoundsTest, RenderingFailsWithinItsMemory) {
 // within the memory it is given, its largest process too, whether Ghostscript gives up or
 // repairs the document.
 TEST_F(RenderBoundsTest, AHostilePdfEndsWithinItsMemory) {
-    if (platform::kBoundedWorkRunsInProcess)
+    if (kSanitizedBuild)
         GTEST_SKIP() << "a sanitized build's shadow memory and quarantine take its memory limits";
     const fs::path pdf = dir.path() / "huge-xref.pdf";
     WriteFile(pdf.string(), MakeHugeXrefStreamPdf(50'000'000));

@@ -401,7 +401,8 @@ TEST_F(SharedMachineTest, AnUntrustedLibreOfficeIsGivenUpAtOnceOrNeverStarted) {
         if (kind.oddProgramFolder) {
             const fs::path odd = dir.path() / "odd\nname";
             fs::create_directories(odd);
-            for (const char* file : {"pagecast", "pagecast-office.so", "pagecast-office-files.so"})
+            for (const char* file :
+                 {"pagecast", "pagecast-office.so", "pagecast-office-files.so", "pagecast-parser"})
                 fs::copy_file(bin() / file, odd / file, fs::copy_options::overwrite_existing);
             program = odd / "pagecast";
         }

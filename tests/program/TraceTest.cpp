@@ -89,6 +89,7 @@ protected:
             fs::copy_file(PAGECAST_OFFICE_MODULE, module);
             fs::copy_file(PAGECAST_OFFICE_FILE_GUARD,
                           module.parent_path() / "pagecast-office-files.so");
+            fs::copy_file(PAGECAST_PARSER, module.parent_path() / "pagecast-parser");
         }
         if (!kind.officeModule)
             fs::remove(module);
@@ -163,6 +164,16 @@ TEST_F(TraceTest, EachFailureIsTracedOnRequestAndNothingIsPrintedOtherwise) {
          // 3 as the stand-in exits, or 127 where confinement keeps it from running its shell
          {"LibreOffice ended with exit status ",
           "automation object Word.Application cannot be created", "result -1: "},
+         false},
+        // No stranger's document is read but by the confined parser: without it, none goes in.
+        {"the parser program unusable",
+         "report.docx",
+         true,
+         hide("not-a-program", (dir.path() / "bin" / "pagecast-parser").string()),
+         ExitStatusOf(kResultNotConverted),
+         {"pagecast-parser cannot be found beside the program or in ../lib/pagecast: the package "
+          "check fails",
+          "LibreOffice says: the document cannot be checked for links", "result -1: "},
          false},
         {"Ghostscript's library unusable",
          "damaged.pdf",

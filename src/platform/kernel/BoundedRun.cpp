@@ -1,55 +1,26 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/kernel/BoundedRun.h"
 
+#include "platform/kernel/Trace.h"
+#include "platform/kernel/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <fstream>
-#include <optional>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace platform {
 namespace {
-
-// Bytes this process has mapped, which the child starts with; none where the process may not
-// read it (a confined one may read its own entries of /proc, never its child's).
-std::optional<std::size_t> MappedBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    if (!(statm >> pages) || pages == 0)
-        return std::nullopt;
-    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-[[noreturn]] void RunChild(const std::function<bool()>& work, std::optional<std::size_t> mapped,
-                           std::size_t memory, pid_t parent) {
-    // Nobody waits for the answer once the caller is gone.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(1);
-    // A cap below what is mapped already would fail the work's first mapping: where the size is
-    // unknown, the time limit alone holds.
-    if (mapped) {
-        const rlim_t cap = *mapped + memory;
-        const rlimit limit{cap, cap};
-        ::setrlimit(RLIMIT_AS, &limit);
-    }
-    bool done = false;
-    try {
-        done = work();
-    } catch (...) {
-        done = false;
-    }
-    // No exit handlers and no flushing of what the parent's buffers held at the fork.
-    ::_exit(done ? 0 : 1);
-}
 
 int WaitFor(pid_t child, int options) {
     int status = 0;
@@ -62,49 +33,103 @@ int WaitFor(pid_t child, int options) {
     return got < 0 ? 1 : WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+// What the child is made with, released whatever happens.
+class SpawnPlan {
+public:
+    SpawnPlan() {
+        m_actionsMade = ::posix_spawn_file_actions_init(&m_actions) == 0;
+        m_attributesMade = ::posix_spawnattr_init(&m_attributes) == 0;
+    }
+    ~SpawnPlan() {
+        if (m_actionsMade)
+            ::posix_spawn_file_actions_destroy(&m_actions);
+        if (m_attributesMade)
+            ::posix_spawnattr_destroy(&m_attributes);
+    }
+    SpawnPlan(const SpawnPlan&) = delete;
+    SpawnPlan& operator=(const SpawnPlan&) = delete;
+
+    // The descriptors at 3, 4, ... and nothing above them; signals as a new program expects them.
+    bool Prepare(const std::vector<int>& descriptors) {
+        if (!m_actionsMade || !m_attributesMade)
+            return false;
+        const int first = 3;
+        const int beyond = first + static_cast<int>(descriptors.size());
+        for (std::size_t i = 0; i < descriptors.size(); ++i) {
+            // Copied above every place first, so that no move overwrites one not yet moved; the
+            // copies close at the exec.
+            m_copies.emplace_back(::fcntl(descriptors[i], F_DUPFD_CLOEXEC, beyond));
+            if (m_copies.back().get() < 0 ||
+                ::posix_spawn_file_actions_adddup2(&m_actions, m_copies.back().get(),
+                                                   first + static_cast<int>(i)) != 0)
+                return false;
+        }
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        return ::posix_spawn_file_actions_addclosefrom_np(&m_actions, beyond) == 0 &&
+               ::posix_spawnattr_setsigmask(&m_attributes, &none) == 0 &&
+               ::posix_spawnattr_setsigdefault(&m_attributes, &all) == 0 &&
+               ::posix_spawnattr_setflags(&m_attributes,
+                                          POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+
+    // The child, or -1, traced. The C library makes it with a copy of the calling thread alone
+    // that only moves the descriptors and signals before it starts the program.
+    pid_t Spawn(const std::vector<std::string>& arguments) const {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        const int error =
+            ::posix_spawn(&child, argv[0], &m_actions, &m_attributes, argv.data(), environ);
+        if (error == 0)
+            return child;
+        Trace("%s cannot be started: %s", argv[0], std::strerror(error));
+        return -1;
+    }
+
+private:
+    posix_spawn_file_actions_t m_actions{};
+    posix_spawnattr_t m_attributes{};
+    bool m_actionsMade = false;
+    bool m_attributesMade = false;
+    std::vector<UniqueFd> m_copies;
+};
+
 } // namespace
 
-BoundedOutcome RunBounded(const std::function<bool()>& work, std::chrono::milliseconds limit,
-                          std::size_t memory) {
-    if (kBoundedWorkRunsInProcess) {
-        try {
-            return work() ? BoundedOutcome::Done : BoundedOutcome::Failed;
-        } catch (...) {
-            return BoundedOutcome::Failed;
-        }
-    }
-    // Measured here, before the fork: the caller may read its own entries where the child may not.
-    const std::optional<std::size_t> mapped = MappedBytes();
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
+BoundedOutcome RunBoundedProgram(const std::vector<std::string>& arguments,
+                                 const std::vector<int>& descriptors,
+                                 std::chrono::milliseconds limit) {
+    if (arguments.empty())
+        return BoundedOutcome::Failed;
+    SpawnPlan plan;
+    if (!plan.Prepare(descriptors))
+        return BoundedOutcome::Failed;
+    const pid_t child = plan.Spawn(arguments);
     if (child < 0)
         return BoundedOutcome::Failed;
-    if (child == 0)
-        RunChild(work, mapped, memory, parent);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // Woken the moment the child ends: a check usually takes milliseconds, and whoever waits
     // for it (the first picture of a long document, say) should not wait for a polling step.
-    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
     std::chrono::milliseconds pause(1);
     for (;;) {
         const int code = WaitFor(child, limit.count() == 0 ? 0 : WNOHANG);
-        if (code >= 0) {
-            if (ended >= 0)
-                ::close(ended);
+        if (code >= 0)
             return code == 0 ? BoundedOutcome::Done : BoundedOutcome::Failed;
-        }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             ::kill(child, SIGKILL);
             WaitFor(child, 0);
-            if (ended >= 0)
-                ::close(ended);
             return BoundedOutcome::TimedOut;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                           std::chrono::milliseconds(1);
-        if (ended >= 0) {
-            pollfd childEnd{ended, POLLIN, 0};
+        if (ended.get() >= 0) {
+            pollfd childEnd{ended.get(), POLLIN, 0};
             ::poll(&childEnd, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
         } else {
             // A kernel without process descriptors: look often at first, then less.

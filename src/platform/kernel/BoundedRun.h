@@ -1,39 +1,28 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Work on a stranger's file, done in a child process that a time limit ends and a memory limit
-// holds: whatever the file makes a library do, the caller gets an answer in time.
+// Work on a stranger's file, done by a program of ours started afresh, which a time limit ends:
+// whatever the file makes a library do, the caller gets an answer in time. Nothing of the caller
+// runs in the child: it is made and replaced by the program at once (posix_spawn), so the other
+// threads of the caller (the office module's UNO threads) and the locks they hold play no part.
 #pragma once
 
 #include <chrono>
-#include <cstddef>
-#include <functional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
-// A sanitized build's runtime cannot fork a process whose other threads may hold its allocator's
-// locks (the office module's UNO threads do): there the work runs in the calling process, without
-// the limits, which only the tests see.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kBoundedWorkRunsInProcess = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kBoundedWorkRunsInProcess = true;
-#else
-constexpr bool kBoundedWorkRunsInProcess = false;
-#endif
-#else
-constexpr bool kBoundedWorkRunsInProcess = false;
-#endif
-
 enum class BoundedOutcome {
-    Done,     // the work said it succeeded
-    Failed,   // it said it failed, ran out of memory or crashed
+    Done,     // the program said it succeeded (exit status 0)
+    Failed,   // it said it failed, could not be started (traced), ran out of memory or crashed
     TimedOut, // it was killed at the time limit
 };
 
-// Runs `work` in a forked child that may map `memory` bytes beyond what this process has mapped
-// and lives at most `limit` (zero: no limit). The child shares nothing with the caller but the
-// files: what the work should leave behind it writes there. The work must not start threads.
-BoundedOutcome RunBounded(const std::function<bool()>& work, std::chrono::milliseconds limit,
-                          std::size_t memory);
+// Runs the program at `arguments[0]` with the arguments and this process's environment, at most
+// `limit` (zero: no limit). It inherits standard input, output and error, and `descriptors`, as
+// 3, 4, ... in their order; no other descriptor, no blocked or ignored signal. It stays in this
+// process's group, so that whoever ends the group ends it too.
+BoundedOutcome RunBoundedProgram(const std::vector<std::string>& arguments,
+                                 const std::vector<int>& descriptors,
+                                 std::chrono::milliseconds limit);
 
 } // namespace platform

@@ -124,6 +124,7 @@ protected:
         fs::copy_file(PAGECAST_EXE, program());
         fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
         fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, bin() / "pagecast-office-files.so");
+        fs::copy_file(PAGECAST_PARSER, bin() / "pagecast-parser");
         fs::create_directories(out());
         fs::create_directories(cache());
         fs::create_directories(temp());

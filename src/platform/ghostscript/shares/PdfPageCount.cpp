@@ -2,7 +2,7 @@
 #include "platform/ghostscript/shares/PdfPageCount.h"
 
 #include "platform/ghostscript/request/GhostscriptStdio.h"
-#include "platform/kernel/BoundedRun.h"
+#include "platform/kernel/ParserProgram.h"
 #include "platform/kernel/Pipe.h"
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/UniqueFd.h"
@@ -40,8 +40,13 @@ template <typename Function> bool Find(void* library, const char* name, Function
     return function != nullptr;
 }
 
-// Loaded in the child that counts: the program itself never maps qpdf.
-bool Load(QpdfCalls& calls) {
+QpdfCalls g_qpdf{};
+
+} // namespace
+
+// Loaded by the parser program that counts: the program itself never maps qpdf.
+bool LoadPageCounter() {
+    QpdfCalls& calls = g_qpdf;
     void* library = ::dlopen(PAGECAST_QPDF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         platform::Trace("qpdf cannot be loaded: %s", ::dlerror());
@@ -57,8 +62,8 @@ bool Load(QpdfCalls& calls) {
            Find(library, "qpdf_oh_get_int_value", calls.intValue);
 }
 
-// The count of the page tree's root, as Ghostscript reads it first; 0 where there is none.
-int PageTreeCount(const QpdfCalls& qpdf, const char* path) {
+int PageTreeCountHere(const char* path) {
+    const QpdfCalls& qpdf = g_qpdf;
     qpdf_data data = qpdf.init();
     qpdf.silenceErrors(data);
     qpdf.suppressWarnings(data, QPDF_TRUE);
@@ -76,20 +81,14 @@ int PageTreeCount(const QpdfCalls& qpdf, const char* path) {
     return count;
 }
 
-} // namespace
-
 std::optional<int> CountPdfPages(const std::string& path, std::chrono::milliseconds limit) {
     platform::Pipe answer;
-    if (!answer.valid())
+    // Opened here: the parser reads this very file, and no other.
+    const platform::UniqueFd pdf(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!answer.valid() || pdf.get() < 0)
         return std::nullopt;
-    const platform::BoundedOutcome outcome = platform::RunBounded(
-        [&] {
-            QpdfCalls qpdf{};
-            const int count = Load(qpdf) ? PageTreeCount(qpdf, path.c_str()) : 0;
-            return count > 0 &&
-                   WriteAll(answer.write(), reinterpret_cast<const char*>(&count), sizeof(count));
-        },
-        limit, kCountMemory);
+    const platform::BoundedOutcome outcome =
+        platform::RunPageCountParser(pdf.get(), answer.write(), limit, kCountMemory);
     answer.CloseWrite();
     int count = 0;
     if (outcome != platform::BoundedOutcome::Done ||

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/libreoffice/document/PackageLinks.h"
 
-#include "platform/kernel/BoundedRun.h"
+#include "platform/kernel/ParserProgram.h"
 #include "platform/kernel/Trace.h"
+#include "platform/kernel/UniqueFd.h"
 #include "platform/kernel/WriteAll.h"
 #include "platform/libreoffice/document/InlinePictures.h"
 #include "platform/libreoffice/document/MarkupStart.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <libxml/parser.h>
 #include <limits>
@@ -385,7 +387,34 @@ bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& 
     return true;
 }
 
-bool CheckDocument(const std::string& path) {
+// A folder of its own beside the copy, which holds the copy alone while the parser checks it:
+// the parser may write there and nowhere else. Removed with what a killed check left in it.
+class CheckFolder {
+public:
+    explicit CheckFolder(const std::string& beside)
+        : m_path(beside + ".check-XXXXXX"), m_made(::mkdtemp(m_path.data()) != nullptr),
+          m_fd(m_made ? ::open(m_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1) {}
+    ~CheckFolder() {
+        if (!m_made)
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    CheckFolder(const CheckFolder&) = delete;
+    CheckFolder& operator=(const CheckFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    int fd() const { return m_fd.get(); }
+
+private:
+    std::string m_path;
+    bool m_made;
+    UniqueFd m_fd;
+};
+
+} // namespace
+
+bool RemoveOutwardLinksHere(const std::string& path) {
     // The start and the end of the file tell a package.
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
@@ -408,13 +437,18 @@ bool CheckDocument(const std::string& path) {
     return CleanPackage(path, 0, unpacked, changed);
 }
 
-} // namespace
-
 bool RemoveOutwardLinksFromDocument(const std::string& path, std::chrono::milliseconds timeLimit) {
-    // The parser's global state is set up once here, not in each child.
-    xmlInitParser();
-    return RunBounded([&path] { return CheckDocument(path); }, timeLimit, kCheckMemory) ==
-           BoundedOutcome::Done;
+    const std::size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const CheckFolder folder(path);
+    const std::string inside = folder.path() + "/" + name;
+    if (name.empty() || folder.fd() < 0 || ::rename(path.c_str(), inside.c_str()) != 0)
+        return false;
+    const BoundedOutcome outcome =
+        RunPackageCheckParser(folder.fd(), name, timeLimit, kCheckMemory);
+    // Back at its name whatever the answer: whoever refuses it removes it.
+    const bool back = ::rename(inside.c_str(), path.c_str()) == 0;
+    return back && outcome == BoundedOutcome::Done;
 }
 
 } // namespace platform::office

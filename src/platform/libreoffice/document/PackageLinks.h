@@ -17,8 +17,13 @@ namespace platform::office {
 // picture that cannot be cleaned, or a check that outlasts its time): it must not be opened.
 //
 // The check reads parts as streams and writes rewritten parts to files beside the copy, so its
-// memory does not grow with the package; it runs in a child process that may map a few hundred
-// megabytes and is killed past the time limit (none when zero).
+// memory does not grow with the package. It runs in the parser program (kernel/ParserProgram.h),
+// which may map a few hundred megabytes, reaches the copy alone (moved into a folder of its own
+// meanwhile) and is killed past the time limit (none when zero).
 bool RemoveOutwardLinksFromDocument(const std::string& path, std::chrono::milliseconds timeLimit);
+
+// The same check in the calling process, without limits or walls: what the parser program runs
+// once it has confined itself. Its files go beside the copy.
+bool RemoveOutwardLinksHere(const std::string& path);
 
 } // namespace platform::office

@@ -36,6 +36,9 @@ TEST(PdfPageCountTest, ReadsWhatThePageTreeStatesAndNothingElse) {
         {"a negative count", Replaced(MakeTestPdf(3), "/Count 3", "/Count -3"), std::nullopt},
         {"a document cut off before its catalogue", MakeTruncatedPdf(3), std::nullopt},
         {"no PDF at all", "%!PS\nshowpage\n", std::nullopt},
+        // Read whole, its table of objects takes qpdf gigabytes and a quarter of a minute.
+        {"a table of fifty million objects, past the count's memory",
+         MakeHugeXrefStreamPdf(50'000'000), std::nullopt},
         {"an empty file", "", std::nullopt},
     };
     ScopedTempDir dir;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // A private copy of a document loses its links out before LibreOffice opens it: in every part, in
 // packages embedded in it, or the document is refused when it cannot be checked.
+#include "SanitizedBuild.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 #include "ZipText.h"
 
-#include "platform/kernel/BoundedRun.h"
 #include "platform/libreoffice/document/PackageLinks.h"
 
 #include <cstdlib>
@@ -254,8 +254,8 @@ std::size_t MappedBytes() {
 }
 
 TEST(PackageLinksTest, ALargePartIsRewrittenInBoundedMemory) {
-    if (platform::kBoundedWorkRunsInProcess)
-        GTEST_SKIP() << "a sanitized build checks in the calling process, without the limits";
+    if (kSanitizedBuild)
+        GTEST_SKIP() << "a sanitized build's shadow memory and quarantine take its memory limits";
     ScopedTempDir dir;
     const std::string document = (dir.path() / "custom.docx").string();
     Package({{"word/document.xml", "<w:document/>"}, {"customXml/item1.xml", FlatRun(64)}},
@@ -278,8 +278,6 @@ TEST(PackageLinksTest, ALargePartIsRewrittenInBoundedMemory) {
 }
 
 TEST(PackageLinksTest, ACheckThatOutlastsItsTimeIsEndedAndRefused) {
-    if (platform::kBoundedWorkRunsInProcess)
-        GTEST_SKIP() << "a sanitized build checks in the calling process, without the limits";
     // A parser compares each attribute of an element with the others.
     std::string xml = "<r";
     for (int i = 0; i < 300000; ++i)
