@@ -34,6 +34,11 @@ std::string TextOf(const fs::path& pdf) {
     return run.standardOutput;
 }
 
+std::string WithoutBlanks(std::string text) {
+    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+    return text;
+}
+
 std::vector<std::string> Sorted(std::vector<std::string> items) {
     std::sort(items.begin(), items.end());
     return items;
@@ -84,7 +89,9 @@ TEST_P(ConverterParityTest, ShowsWhatLibreOfficesConverterShows) {
     const std::string place = shape.shows == Shape::Path  ? document.string()
                               : shape.shows == Shape::Url ? "file://" + document.string()
                                                           : std::string();
-    EXPECT_NE(expectedText.find(place), std::string::npos) << expectedText;
+    // Compared without blanks: a long path wraps over lines, at a hyphen or a space.
+    EXPECT_NE(WithoutBlanks(expectedText).find(WithoutBlanks(place)), std::string::npos)
+        << expectedText;
     EXPECT_EQ(PicturesIn(expected.string()) > 0, shape.linksPicture);
 
     for (const bool confined : {true, false}) {
