@@ -16,6 +16,7 @@
 #include "platform/ghostscript/request/RenderLimits.h"
 #include "platform/ghostscript/shares/CoreUse.h"
 #include "platform/ghostscript/shares/MemoryUse.h"
+#include "platform/ghostscript/shares/SharePictureNames.h"
 #include "platform/ghostscript/shares/SharedRender.h"
 #include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"

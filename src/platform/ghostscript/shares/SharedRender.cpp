@@ -3,9 +3,11 @@
 
 #include "platform/ghostscript/request/DataLimit.h"
 #include "platform/ghostscript/request/PageSizeCheck.h"
+#include "platform/ghostscript/shares/InstanceReports.h"
 #include "platform/ghostscript/shares/MemoryUse.h"
 #include "platform/ghostscript/shares/PageShares.h"
 #include "platform/ghostscript/shares/PdfPageCount.h"
+#include "platform/ghostscript/shares/SharePictureNames.h"
 #include "platform/kernel/Pipe.h"
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/UniqueFd.h"
@@ -36,31 +38,11 @@ namespace platform::ghostscript {
 namespace {
 
 constexpr std::string_view kOutputFile = "-sOutputFile=";
-constexpr std::string_view kSharePrefix = ".share-";
 constexpr std::string_view kPageCountLine = "PagecastPageCount ";
 // A document whose pages are not counted by then is drawn by one instance.
 constexpr std::chrono::seconds kCountLimit{10};
 // The answer where the instances cannot draw the document page by page: it is run as given.
 constexpr int kNotPageByPage = 1'000'000;
-
-// What an instance tells the process that shares the pages out, in the order it happens, all on
-// one pipe: what Ghostscript said belongs to the page drawn as it said it.
-enum class ReportKind : int { Said, Opened, PageDone, Ended };
-struct Report {
-    ReportKind kind = ReportKind::Said;
-    int page = 0; // Opened: the pages Ghostscript counts; PageDone: the page
-    int value =
-        0;        // Said: 1 on standard error; Opened: 1 for a portfolio; PageDone: 1 for a picture
-    int code = 0; // Ghostscript's code
-    int length = 0; // Said: the bytes of text that follow
-};
-
-// What an instance is told to do next.
-enum class OrderKind : int { Draw, End, Stop };
-struct Order {
-    OrderKind kind = OrderKind::Stop;
-    int page = 0;
-};
 
 // A string in PostScript's notation.
 std::string PostScriptString(std::string_view text) {
@@ -71,12 +53,6 @@ std::string PostScriptString(std::string_view text) {
         quoted += c;
     }
     return quoted + ")";
-}
-
-std::string Format(const std::string& pattern, int number) {
-    char name[4096];
-    std::snprintf(name, sizeof(name), pattern.c_str(), number);
-    return name;
 }
 
 // Processor time of this process and of the children it has waited for (the page count's).
@@ -105,35 +81,6 @@ bool ReadWhole(int fd, void* data, std::size_t size) {
     }
     return true;
 }
-
-// The names of the pictures in the render folder: Ghostscript's own numbering in each instance,
-// the page's in between, and the program's.
-class PictureNames {
-public:
-    // `folder` as the output file pattern has it, with "%" doubled.
-    PictureNames(std::string folder, std::string filePattern)
-        : m_folder(std::move(folder)), m_filePattern(std::move(filePattern)) {}
-
-    // What instance `index` is given as its output file pattern: Ghostscript numbers its
-    // pictures by the pages it has written, not by the pages of the document.
-    std::string InstancePattern(std::size_t index) const {
-        return m_folder + "/" + std::string(kSharePrefix) + std::to_string(index) + "-" +
-               m_filePattern;
-    }
-    std::string Written(std::size_t index, int written) const {
-        return Format(InstancePattern(index), written);
-    }
-    // Page `page`'s picture, drawn and not yet due.
-    std::string Drawn(int page) const {
-        return Format(m_folder + "/" + std::string(kSharePrefix) + "page-" + m_filePattern, page);
-    }
-    // Page `page`'s picture where the program looks for it.
-    std::string Final(int page) const { return Format(m_folder + "/" + m_filePattern, page); }
-
-private:
-    std::string m_folder;
-    std::string m_filePattern;
-};
 
 // The instance's side of its pipe.
 class ReportChannel {
@@ -200,7 +147,7 @@ int NoInput(void*, char*, int) {
 // picture moved to its page's name as soon as Ghostscript has written it.
 [[noreturn]] void RunInstance(void* instance, const GhostscriptEntryPoints& calls,
                               std::vector<std::string> options, const std::string& document,
-                              pid_t parent, std::size_t index, const PictureNames& names,
+                              pid_t parent, std::size_t index, const SharePictureNames& names,
                               int reports, int orders, std::optional<unsigned long long> base,
                               unsigned long long share) {
     // Ends with the process that shares the pages out, however that ends.
@@ -299,8 +246,8 @@ struct Page {
 
 class SharedRendering {
 public:
-    SharedRendering(PictureNames names, std::string outputFolder, const GhostscriptStdio& stdio,
-                    bool memoryHeld)
+    SharedRendering(SharePictureNames names, std::string outputFolder,
+                    const GhostscriptStdio& stdio, bool memoryHeld)
         : m_names(std::move(names)), m_outputFolder(std::move(outputFolder)), m_stdio(stdio),
           m_memoryHeld(memoryHeld) {}
     SharedRendering(const SharedRendering&) = delete;
@@ -622,7 +569,7 @@ private:
         }
     }
 
-    PictureNames m_names;
+    SharePictureNames m_names;
     std::string m_outputFolder;
     const GhostscriptStdio& m_stdio;
     std::vector<Instance> m_instances;
@@ -635,10 +582,6 @@ private:
 };
 
 } // namespace
-
-bool IsSharePictureName(const std::string& name) {
-    return name.starts_with(kSharePrefix);
-}
 
 int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
                    const GhostscriptRequest& request, const GhostscriptStdio& stdio,
@@ -694,8 +637,9 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
     ::signal(SIGPIPE, SIG_IGN);
     int code = gs_error_Fatal;
     {
-        SharedRendering rendering(PictureNames(pattern.substr(0, slash), pattern.substr(slash + 1)),
-                                  outputFolder, stdio, limits.memory > 0);
+        SharedRendering rendering(
+            SharePictureNames(pattern.substr(0, slash), pattern.substr(slash + 1)), outputFolder,
+            stdio, limits.memory > 0);
         // The first instance starts at once, and the pages are counted meanwhile on another
         // core: a document that is not shared out waits for nothing. How idle the cores are is
         // seen over the same time, the first instance and the count busy with it.

@@ -36,8 +36,4 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
                    const RenderLimits& limits, unsigned usableCores, CoreIdleness& idleness,
                    std::optional<unsigned long long> memoryLeft);
 
-// Names a shared rendering gives its pictures before they are moved: removed by whoever cleans
-// a render folder after a rendering that was stopped.
-bool IsSharePictureName(const std::string& name);
-
 } // namespace platform::ghostscript
