@@ -179,8 +179,11 @@ protected:
         FakeInstance instance{fake, {}, {}, 0};
         CoreIdleness idleness;
         const GhostscriptStdio stdio{nullptr, &HearOutput, &HearOutput, &heard};
+        platform::ghostscript::RenderResources resources;
+        resources.usableCores = instances;
+        resources.idleness = &idleness;
         return RenderInShares(&instance, kFakeCalls, ReadGhostscriptRequest(arguments), stdio,
-                              limits, instances, idleness, std::nullopt);
+                              limits, resources);
     }
     std::vector<std::string> Pictures(const Heard& heard) const {
         std::vector<std::string> names;
