@@ -8,6 +8,7 @@
 #include "ZipText.h"
 #include "platform/ghostscript/shares/CoreUse.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -210,3 +211,41 @@ TEST_F(PagesOnEveryCoreTest, EveryInstanceKeepsTheLimitsAndFailsTheWhole) {
 }
 
 } // namespace
+
+// One Ghostscript instance killed while the pages are drawn ends the rendering as a kill of the
+// one instance would: exit 2, the pictures of the pages before the one it was on, each byte for
+// byte one instance's, nothing later, and nothing left behind.
+TEST_F(PagesOnEveryCoreTest, AKilledInstanceEndsTheRenderingAtItsPage) {
+    const fs::path pdf = dir.path() / "long.pdf";
+    WriteFile(pdf.string(), MakeTestPdf(400, {612, 792}));
+    const ProgramRun one = Pagecast(pdf, dir.path() / "one", {{"PAGECAST_RENDER_INSTANCES", "1"}});
+    ASSERT_EQ(one.exitCode, 0) << one.standardError;
+
+    const fs::path out = dir.path() / "three";
+    fs::create_directories(out);
+    ProgramEnvironment environment;
+    environment.set = {
+        {"PAGECAST_RENDER_INSTANCES", "3"}, {"PAGECAST_TRACE", "1"}, {"TMPDIR", tmp().string()}};
+    ChildProgram program({PAGECAST_EXE, pdf.string(), out.string(), "0", "1", "300"}, environment);
+    // Once some pictures are delivered, the instances are the program's three children.
+    ASSERT_TRUE(
+        WaitFor([&] { return FileNames(out).size() >= 5 && ChildrenOf(program.pid()).size() == 3; },
+                std::chrono::seconds(120)));
+    const std::vector<pid_t> instances = ChildrenOf(program.pid());
+    ::kill(instances[1], SIGKILL);
+    const ProgramRun three = program.Wait();
+
+    EXPECT_EQ(three.exitCode, 2) << three.standardError;
+    EXPECT_NE(three.standardError.find("Ghostscript ended by signal 9"), std::string::npos)
+        << three.standardError;
+    const std::vector<std::string> names = FileNames(out);
+    ASSERT_LT(names.size(), 400U) << "the kill came after the last page";
+    EXPECT_EQ(names, PictureNames(static_cast<int>(names.size())));
+    for (const std::string& name : names) {
+        EXPECT_TRUE(ReadFile((dir.path() / "one" / name).string()) ==
+                    ReadFile((out / name).string()))
+            << name << " differs";
+    }
+    EXPECT_TRUE(FilesUnder(tmp()).empty());
+    EXPECT_TRUE(ProcessesWithCommandLine(pdf.string()).empty());
+}
