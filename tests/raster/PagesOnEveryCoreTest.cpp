@@ -9,8 +9,11 @@
 #include "platform/ghostscript/shares/CoreUse.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -248,4 +251,73 @@ TEST_F(PagesOnEveryCoreTest, AKilledInstanceEndsTheRenderingAtItsPage) {
     }
     EXPECT_TRUE(FilesUnder(tmp()).empty());
     EXPECT_TRUE(ProcessesWithCommandLine(pdf.string()).empty());
+}
+
+// This test's process in a control group of cgroup v1's cpu hierarchy of its own, with a quota of
+// `cores`; moved back and the group removed at the end. Not made where the hierarchy cannot be
+// written (no root, no v1 cpu controller: cgroup v2 delegates none here).
+class CpuQuotaGroup {
+public:
+    explicit CpuQuotaGroup(int cores) {
+        const fs::path root = "/sys/fs/cgroup/cpu";
+        fs::path group = root / ("pagecast-test-" + std::to_string(::getpid()));
+        std::error_code error;
+        if (!fs::create_directory(group, error))
+            return;
+        m_group = group;
+        m_made = WriteText(group / "cpu.cfs_period_us", "100000") &&
+                 WriteText(group / "cpu.cfs_quota_us", std::to_string(cores * 100000)) &&
+                 WriteText(group / "cgroup.procs", std::to_string(::getpid()));
+    }
+    ~CpuQuotaGroup() {
+        if (m_group.empty())
+            return;
+        WriteText("/sys/fs/cgroup/cpu/cgroup.procs", std::to_string(::getpid()));
+        ::rmdir(m_group.c_str());
+    }
+    CpuQuotaGroup(const CpuQuotaGroup&) = delete;
+    CpuQuotaGroup& operator=(const CpuQuotaGroup&) = delete;
+
+    bool Made() const { return m_made; }
+
+private:
+    static bool WriteText(const fs::path& path, const std::string& text) {
+        std::ofstream file(path);
+        file << text;
+        file.flush();
+        return static_cast<bool>(file);
+    }
+
+    fs::path m_group;
+    bool m_made = false;
+};
+
+// A CPU quota of two cores holds the cores Pagecast may use to two, whatever its affinity: the
+// instances asked for are held to two, and the default never starts more.
+TEST_F(PagesOnEveryCoreTest, ACpuQuotaHoldsTheInstancesToItsCores) {
+    if (platform::ghostscript::UsableCores() < 3)
+        GTEST_SKIP() << "fewer than three cores: a quota of two holds nothing back";
+    const CpuQuotaGroup group(2);
+    if (!group.Made())
+        GTEST_SKIP() << "no cgroup v1 cpu hierarchy to make a group with a quota in";
+    EXPECT_EQ(platform::ghostscript::UsableCores(), 2U);
+    const fs::path pdf = dir.path() / "long.pdf";
+    WriteFile(pdf.string(), MakeTestPdf(60, {612, 792}));
+    for (const char* instances : {"8", "0"}) {
+        SCOPED_TRACE(instances);
+        fs::remove_all(dir.path() / "out");
+        const ProgramRun run =
+            Pagecast(pdf, dir.path() / "out", {{"PAGECAST_RENDER_INSTANCES", instances}});
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        // "... in N instances at once", where the pages are shared out at all.
+        int started = 1;
+        const std::size_t said = run.standardError.find(" instances at once");
+        if (said != std::string::npos)
+            started = std::atoi(run.standardError.c_str() + run.standardError.rfind(' ', said - 1));
+        if (std::string(instances) == "8")
+            EXPECT_EQ(started, 2) << run.standardError;
+        else
+            EXPECT_LE(started, 2) << run.standardError;
+        EXPECT_EQ(FileNames(dir.path() / "out"), PictureNames(60));
+    }
 }
