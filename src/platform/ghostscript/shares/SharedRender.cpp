@@ -297,11 +297,41 @@ public:
         return Start(InstanceRole::Share, share > 0 ? share : m_memory);
     }
 
-    // Holds the first instance, started before the others were counted, to `share` like them.
-    void HoldFirstTo(unsigned long long share) {
-        const Process& first = m_processes.front();
-        if (first.pid > 0 && first.base)
-            LimitData(first.pid, *first.base, share);
+    // Holds every instance to `share` bytes of data more than it started with.
+    void HoldEachTo(unsigned long long share) {
+        for (const Process& process : m_processes) {
+            if (process.pid > 0 && process.base)
+                LimitData(process.pid, *process.base, share);
+        }
+    }
+
+    // The processor time the instances have taken so far, in seconds: the kernel's count of
+    // their time on a CPU, or where it does not say, all the time since each started.
+    double BusySeconds() const {
+        double seconds = 0;
+        for (const Process& process : m_processes) {
+            if (process.pid <= 0)
+                continue;
+            const std::string path = "/proc/" + std::to_string(process.pid) + "/schedstat";
+            unsigned long long nanoseconds = 0;
+            if (FILE* file = std::fopen(path.c_str(), "re")) {
+                if (std::fscanf(file, "%llu", &nanoseconds) != 1)
+                    nanoseconds = 0;
+                std::fclose(file);
+            }
+            seconds += nanoseconds > 0
+                           ? static_cast<double>(nanoseconds) * 1e-9
+                           : std::chrono::duration<double>(Clock::now() - process.started).count();
+        }
+        return seconds;
+    }
+
+    // Ends every instance past the first `count`, before any is given a page.
+    void KeepFirst(std::size_t count) {
+        while (m_processes.size() > std::max<std::size_t>(count, 1)) {
+            Kill(m_processes.size() - 1);
+            m_processes.pop_back();
+        }
     }
 
     std::size_t Count() const override { return m_processes.size(); }
@@ -355,6 +385,7 @@ private:
         platform::UniqueFd reports{-1};
         platform::UniqueFd orders{-1};
         std::string received; // a report not yet whole
+        Clock::time_point started = Clock::now();
     };
 
     bool Start(InstanceRole role, unsigned long long share) {
@@ -489,8 +520,10 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
     }
 
     // The first instance starts at once, and the pages are counted meanwhile on another core: a
-    // document that is not shared out waits for nothing. How idle the cores are is seen over the
-    // same time, the first instance and the count busy with it.
+    // document that is not shared out waits for nothing. The instances the pages are worth start
+    // as soon as they are counted, while it is seen how many cores stand idle: each is at work a
+    // Ghostscript start sooner (some 45 ms), and those the idle cores would not hold are ended
+    // before they are given a page.
     CoreIdleness* idleness = resources.idleness;
     if (idleness != nullptr)
         idleness->Restart();
@@ -502,28 +535,37 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
     std::size_t count = pages ? InstancesWorthStarting(*pages, dpi, most) : 1;
     if (count > 1 && limits.instances > 1)
         count = std::min<std::size_t>(count, limits.instances);
-    if (count > 1 && limits.instances == 0) {
+    // The rendering's memory in equal shares, the first instance's too.
+    unsigned long long share = limits.memory / count;
+    if (count > 1 && share > 0)
+        instances.HoldEachTo(share);
+    std::size_t started = 1;
+    while (started < count && instances.StartShare(share))
+        ++started;
+    if (started > 1 && limits.instances == 0) {
         const std::optional<double> idle =
             idleness != nullptr ? idleness->IdleSince() : std::nullopt;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // The first instance keeps a core busy; the count took what it took.
-        const double ours = 1 + (ProcessorSeconds() - before) / std::max(seconds, 1e-3);
-        count =
-            std::min<std::size_t>(count, idle ? InstancesForIdleCores(*idle, ours, most) : most);
+        // What kept cores busy meanwhile was partly this rendering's own: the instances, and the
+        // count.
+        const double ours =
+            (ProcessorSeconds() - before + instances.BusySeconds()) / std::max(seconds, 1e-3);
+        const std::size_t held =
+            std::min<std::size_t>(started, idle ? InstancesForIdleCores(*idle, ours, most) : most);
+        if (held < started) {
+            instances.KeepFirst(held);
+            started = held;
+            share = limits.memory / started;
+            if (share > 0)
+                instances.HoldEachTo(share);
+        }
     }
-    if (count > 1) {
+    if (started > 1) {
         platform::Trace("Ghostscript draws the pages (%d, as the page tree states them) in %zu "
                         "instances at once",
-                        *pages, count);
+                        *pages, started);
     }
-    // The rendering's memory in equal shares, the first instance's too.
-    const unsigned long long share = limits.memory / count;
-    if (count > 1 && share > 0)
-        instances.HoldFirstTo(share);
-    std::size_t started = 1;
-    while (started < count && instances.StartShare(share))
-        ++started;
     // Pictures drawn ahead of their turn wait in the render folder: two an instance keeps each
     // busy while an earlier page takes longer, and bounds what the folder holds.
     rendering.ahead = 2 * started;
