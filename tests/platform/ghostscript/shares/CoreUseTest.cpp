@@ -41,7 +41,7 @@ TEST(CoreUseTest, AQuotaGrantsItsCoresRoundedUp) {
 TEST(CoreUseTest, TheTightestQuotaOfTheGroupsAndThoseAboveThemCounts) {
     namespace fs = std::filesystem;
     const ScopedTempDir dir;
-    const fs::path root = dir.path();
+    const fs::path& root = dir.path();
     const auto write = [&](const fs::path& file, const std::string& text) {
         fs::create_directories((root / file).parent_path());
         WriteFile((root / file).string(), text);
