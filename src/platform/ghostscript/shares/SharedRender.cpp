@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -305,23 +306,22 @@ public:
         }
     }
 
-    // The processor time the instances have taken so far, in seconds: the kernel's count of
-    // their time on a CPU, or where it does not say, all the time since each started.
+    // The processor time the instances have taken so far, in seconds: the kernel's clock of
+    // each one's CPU time, or where it cannot be read, all the time since it started. An instance
+    // that waited for a core busy with other work has not taken it.
     double BusySeconds() const {
         double seconds = 0;
         for (const Process& process : m_processes) {
             if (process.pid <= 0)
                 continue;
-            const std::string path = "/proc/" + std::to_string(process.pid) + "/schedstat";
-            unsigned long long nanoseconds = 0;
-            if (FILE* file = std::fopen(path.c_str(), "re")) {
-                if (std::fscanf(file, "%llu", &nanoseconds) != 1)
-                    nanoseconds = 0;
-                std::fclose(file);
-            }
-            seconds += nanoseconds > 0
-                           ? static_cast<double>(nanoseconds) * 1e-9
-                           : std::chrono::duration<double>(Clock::now() - process.started).count();
+            clockid_t clock{};
+            timespec used{};
+            if (::clock_getcpuclockid(process.pid, &clock) == 0 &&
+                ::clock_gettime(clock, &used) == 0)
+                seconds +=
+                    static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+            else
+                seconds += std::chrono::duration<double>(Clock::now() - process.started).count();
         }
         return seconds;
     }
