@@ -29,7 +29,7 @@ using platform::ghostscript::RenderLimits;
 namespace {
 
 // How the stand-in draws: the pages it counts, and those it cannot draw, fails on or takes its
-// time over. Each copy of the process that runs an instance has its own copy of it.
+// time over. Each child process that runs an instance has its own copy of it.
 struct FakeDocument {
     int pages = 12;
     std::set<int> undrawable; // an empty file, Ghostscript's words, and on
