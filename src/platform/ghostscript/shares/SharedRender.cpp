@@ -536,7 +536,7 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
     if (count > 1 && limits.instances > 1)
         count = std::min<std::size_t>(count, limits.instances);
     // The rendering's memory in equal shares, the first instance's too.
-    unsigned long long share = limits.memory / count;
+    const unsigned long long share = limits.memory / count;
     if (count > 1 && share > 0)
         instances.HoldEachTo(share);
     std::size_t started = 1;
@@ -553,12 +553,11 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
             (ProcessorSeconds() - before + instances.BusySeconds()) / std::max(seconds, 1e-3);
         const std::size_t held =
             std::min<std::size_t>(started, idle ? InstancesForIdleCores(*idle, ours, most) : most);
+        // Those kept keep the share they started with: a hard limit, once lowered, is raised
+        // only with a privilege.
         if (held < started) {
             instances.KeepFirst(held);
             started = held;
-            share = limits.memory / started;
-            if (share > 0)
-                instances.HoldEachTo(share);
         }
     }
     if (started > 1) {
