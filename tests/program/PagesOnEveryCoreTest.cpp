@@ -8,8 +8,12 @@
 #include "ZipText.h"
 #include "platform/ghostscript/shares/CoreUse.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -210,3 +214,110 @@ TEST_F(PagesOnEveryCoreTest, EveryInstanceKeepsTheLimitsAndFailsTheWhole) {
 }
 
 } // namespace
+
+// One Ghostscript instance killed while the pages are drawn ends the rendering as a kill of the
+// one instance would: exit 2, the pictures of the pages before the one it was on, each byte for
+// byte one instance's, nothing later, and nothing left behind.
+TEST_F(PagesOnEveryCoreTest, AKilledInstanceEndsTheRenderingAtItsPage) {
+    const fs::path pdf = dir.path() / "long.pdf";
+    WriteFile(pdf.string(), MakeTestPdf(400, {612, 792}));
+    const ProgramRun one = Pagecast(pdf, dir.path() / "one", {{"PAGECAST_RENDER_INSTANCES", "1"}});
+    ASSERT_EQ(one.exitCode, 0) << one.standardError;
+
+    const fs::path out = dir.path() / "three";
+    fs::create_directories(out);
+    ProgramEnvironment environment;
+    environment.set = {
+        {"PAGECAST_RENDER_INSTANCES", "3"}, {"PAGECAST_TRACE", "1"}, {"TMPDIR", tmp().string()}};
+    ChildProgram program({PAGECAST_EXE, pdf.string(), out.string(), "0", "1", "300"}, environment);
+    // Once some pictures are delivered, the instances are the program's three children.
+    ASSERT_TRUE(
+        WaitFor([&] { return FileNames(out).size() >= 5 && ChildrenOf(program.pid()).size() == 3; },
+                std::chrono::seconds(120)));
+    const std::vector<pid_t> instances = ChildrenOf(program.pid());
+    ::kill(instances[1], SIGKILL);
+    const ProgramRun three = program.Wait();
+
+    EXPECT_EQ(three.exitCode, 2) << three.standardError;
+    EXPECT_NE(three.standardError.find("Ghostscript ended by signal 9"), std::string::npos)
+        << three.standardError;
+    const std::vector<std::string> names = FileNames(out);
+    ASSERT_LT(names.size(), 400U) << "the kill came after the last page";
+    EXPECT_EQ(names, PictureNames(static_cast<int>(names.size())));
+    for (const std::string& name : names) {
+        EXPECT_TRUE(ReadFile((dir.path() / "one" / name).string()) ==
+                    ReadFile((out / name).string()))
+            << name << " differs";
+    }
+    EXPECT_TRUE(FilesUnder(tmp()).empty());
+    EXPECT_TRUE(ProcessesWithCommandLine(pdf.string()).empty());
+}
+
+// This test's process in a control group of cgroup v1's cpu hierarchy of its own, with a quota of
+// `cores`; moved back and the group removed at the end. Not made where the hierarchy cannot be
+// written (no root, no v1 cpu controller: cgroup v2 delegates none here).
+class CpuQuotaGroup {
+public:
+    explicit CpuQuotaGroup(int cores) {
+        const fs::path root = "/sys/fs/cgroup/cpu";
+        fs::path group = root / ("pagecast-test-" + std::to_string(::getpid()));
+        std::error_code error;
+        if (!fs::create_directory(group, error))
+            return;
+        m_group = group;
+        m_made = WriteText(group / "cpu.cfs_period_us", "100000") &&
+                 WriteText(group / "cpu.cfs_quota_us", std::to_string(cores * 100000)) &&
+                 WriteText(group / "cgroup.procs", std::to_string(::getpid()));
+    }
+    ~CpuQuotaGroup() {
+        if (m_group.empty())
+            return;
+        WriteText("/sys/fs/cgroup/cpu/cgroup.procs", std::to_string(::getpid()));
+        ::rmdir(m_group.c_str());
+    }
+    CpuQuotaGroup(const CpuQuotaGroup&) = delete;
+    CpuQuotaGroup& operator=(const CpuQuotaGroup&) = delete;
+
+    bool Made() const { return m_made; }
+
+private:
+    static bool WriteText(const fs::path& path, const std::string& text) {
+        std::ofstream file(path);
+        file << text;
+        file.flush();
+        return static_cast<bool>(file);
+    }
+
+    fs::path m_group;
+    bool m_made = false;
+};
+
+// A CPU quota of two cores holds the cores Pagecast may use to two, whatever its affinity: the
+// instances asked for are held to two, and the default never starts more.
+TEST_F(PagesOnEveryCoreTest, ACpuQuotaHoldsTheInstancesToItsCores) {
+    if (platform::ghostscript::UsableCores() < 3)
+        GTEST_SKIP() << "fewer than three cores: a quota of two holds nothing back";
+    const CpuQuotaGroup group(2);
+    if (!group.Made())
+        GTEST_SKIP() << "no cgroup v1 cpu hierarchy to make a group with a quota in";
+    EXPECT_EQ(platform::ghostscript::UsableCores(), 2U);
+    const fs::path pdf = dir.path() / "long.pdf";
+    WriteFile(pdf.string(), MakeTestPdf(60, {612, 792}));
+    for (const char* instances : {"8", "0"}) {
+        SCOPED_TRACE(instances);
+        fs::remove_all(dir.path() / "out");
+        const ProgramRun run =
+            Pagecast(pdf, dir.path() / "out", {{"PAGECAST_RENDER_INSTANCES", instances}});
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        // "... in N instances at once", where the pages are shared out at all.
+        int started = 1;
+        const std::size_t said = run.standardError.find(" instances at once");
+        if (said != std::string::npos)
+            started = std::atoi(run.standardError.c_str() + run.standardError.rfind(' ', said - 1));
+        if (std::string(instances) == "8")
+            EXPECT_EQ(started, 2) << run.standardError;
+        else
+            EXPECT_LE(started, 2) << run.standardError;
+        EXPECT_EQ(FileNames(dir.path() / "out"), PictureNames(60));
+    }
+}

@@ -1,37 +1,60 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Ghostscript run in a child copy of the process, so that it can be stopped.
+// What every child process that runs a Ghostscript instance is given, so that it can be stopped.
 //
 // Debian's Ghostscript never calls the polling callback of its API, and a thread cannot be
 // stopped in the middle of the library: a document built to keep it busy for hours would hold
 // the program as long. A child process that renders can be killed at the time limit, leaving
-// the program as it was; a crash of the library ends the child, not the program.
+// the program as it was; a crash of the library ends the child, not the program. The children
+// are made and supervised by the shared rendering (shares/SharedRender.h).
 #pragma once
 
-#include "platform/ghostscript/request/GhostscriptStdio.h"
-#include "platform/ghostscript/request/RenderLimits.h"
+#include "platform/ghostscript/GhostscriptConfinement.h"
 
-#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+namespace platform {
+class InUseMark;
+}
+
 namespace platform::ghostscript {
 
-// Runs `work` in a child process made by fork, with Ghostscript's environment isolated and its
-// scratch files in a private folder (marked in use, and removed afterwards). `work` gets the
-// callbacks to give Ghostscript there and the scratch folder; what the callbacks receive reaches
-// `stdio` here, as it is written, on the calling thread. Returns what `work` returned, or a fatal
-// Ghostscript error when the child did not finish: killed once a time limit passed, crashed, or
-// not made; a limitcheck when the pictures in `outputFolder` took the run past its bytes (the
-// picture that did is removed), or the file system of `outputFolder` or of the scratch folder to
-// its reserve (DiskReserve.h). No file the child writes may pass those bytes, or that reserve,
-// either, and its data may grow by `limits.memory` at most (RLIMIT_DATA). The child
-// keeps `inherited` open (the documents held for it) and nothing else of the program's. Names in
-// `outputFolder` that `scratchNames` accepts are the work's own, not pictures: not counted, and
-// removed once the child has ended.
-using ScratchNames = std::function<bool(const std::string& name)>;
-int RunGhostscriptInChild(
-    const std::function<int(const GhostscriptStdio& childStdio, const std::string& scratch)>& work,
-    const GhostscriptStdio& stdio, const RenderLimits& limits, const std::string& outputFolder,
-    const std::vector<int>& inherited, const ScratchNames& scratchNames);
+// A private folder for Ghostscript's scratch files (large pages are banded through them),
+// removed with whatever Ghostscript left in it, and marked in use meanwhile, so that the next run
+// clears it when this one is killed. Empty where it cannot be made.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::unique_ptr<platform::InUseMark> m_inUse;
+};
+
+// The bytes any one file a child writes may take: the run's (`runBytes`, 0 for no limit), and
+// no more than would take a file system of `volumes` into its reserve (DiskReserve.h); none,
+// said on the trace, where one already keeps no more than its reserve.
+std::optional<unsigned long long> FileBytesWithinReserve(unsigned long long runBytes,
+                                                         const std::vector<std::string>& volumes);
+
+// What a child does first, in the process made by fork: it closes every descriptor but the
+// standard three, `inherited` (the documents held for it) and `keep`; takes Ghostscript's
+// environment away and sends its scratch files to `scratch`; holds every file it writes to
+// `fileBytes` (0: no limit); and where `confine`, confines itself to `reach`.
+struct ChildSetting {
+    std::vector<int> inherited;
+    std::string scratch;
+    unsigned long long fileBytes = 0;
+    bool confine = false;
+    GhostscriptReach reach;
+};
+void PrepareGhostscriptChild(const ChildSetting& setting, const std::vector<int>& keep);
 
 } // namespace platform::ghostscript

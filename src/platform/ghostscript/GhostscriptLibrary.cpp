@@ -3,8 +3,9 @@
 // DLL on its first call. Linked when the program starts, it and the some sixty libraries it needs
 // cost every run about 30 ms, office conversions without pictures and the dialog included. The
 // calls keep their names and meaning: a library that cannot be loaded fails them as an instance
-// that cannot be made fails them. The rendering itself runs in a child copy of the process
-// (GhostscriptChild.h), where the user's environment does not reach it and a time limit can end it.
+// that cannot be made fails them. The rendering itself runs in child processes (GhostscriptChild.h,
+// shares/SharedRender.h), where the user's environment does not reach it and a time limit can end
+// it.
 #include "platform/confine/ConfinementTrace.h"
 #include "platform/ghostscript/GhostscriptChild.h"
 #include "platform/ghostscript/GhostscriptConfinement.h"
@@ -20,11 +21,13 @@
 #include "platform/kernel/MitigationPolicy.h"
 #include "platform/kernel/Trace.h"
 
+#include <cerrno>
 #include <dlfcn.h>
 #include <ghostscript/gserrors.h>
 #include <ghostscript/iapi.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,32 +133,39 @@ GSDLLEXPORT int GSDLLAPI gsapi_init_with_args(void* instance, int argc, char** a
                         platform::ghostscript::kPdfHeaderWindow);
         return gs_error_syntaxerror;
     }
-    platform::ghostscript::GhostscriptReach reach =
-        platform::ghostscript::ReachOfArguments(request);
     const platform::ghostscript::RenderLimits limits =
         platform::ghostscript::RenderLimitsOfEnvironment();
-    // Read before the child is confined, which may see neither its control group nor the CPUs'
-    // times: /proc/stat stays open for it.
-    const unsigned usableCores = limits.instances == 1 ? 1 : platform::ghostscript::UsableCores();
-    const std::optional<unsigned long long> memoryLeft = platform::ghostscript::MemoryLeft();
+    const platform::ghostscript::ScratchFolder scratch;
+    if (scratch.path().empty()) {
+        platform::Trace("Ghostscript not run: no private scratch folder (errno %d)", errno);
+        return gs_error_Fatal;
+    }
+    platform::ghostscript::ChildSetting child;
+    child.reach = platform::ghostscript::ReachOfArguments(request);
+    child.reach.scratchFolder = scratch.path();
+    child.confine = lockedDown;
+    child.scratch = scratch.path();
+    child.inherited = held.descriptors();
+    // No file Ghostscript writes may take the pictures' or the scratch files' file system into
+    // its reserve either: a full disk fails the other programs that write there.
+    platform::ghostscript::RenderResources resources;
+    resources.volumes = {child.reach.outputFolder, scratch.path()};
+    const std::optional<unsigned long long> fileBytes =
+        platform::ghostscript::FileBytesWithinReserve(limits.runBytes, resources.volumes);
+    if (!fileBytes)
+        return gs_error_limitcheck;
+    child.fileBytes = *fileBytes;
+    // Read before any child is confined, which may see neither its control group nor the CPUs'
+    // times.
+    resources.usableCores = limits.instances == 1 ? 1 : platform::ghostscript::UsableCores();
+    resources.memoryLeft = platform::ghostscript::MemoryLeft();
     platform::ghostscript::CoreIdleness idleness;
-    std::vector<int> inherited = held.descriptors();
-    if (idleness.descriptor() >= 0)
-        inherited.push_back(idleness.descriptor());
-    return platform::ghostscript::RunGhostscriptInChild(
-        [&](const GhostscriptStdio& child, const std::string& scratch) {
-            if (lockedDown) {
-                reach.scratchFolder = scratch;
-                platform::ghostscript::ConfineThisThreadTo(reach);
-            }
-            calls->setStdio(instance, child.input, child.output, child.error, child.handle);
-            // Exited there, closing the device, so that the last picture is whole before the
-            // child ends.
-            return platform::ghostscript::RenderInShares(instance, *calls, request, child, limits,
-                                                         usableCores, idleness, memoryLeft);
-        },
-        StdioOf(instance), limits, reach.outputFolder, inherited,
-        [](const std::string& name) { return platform::ghostscript::IsSharePictureName(name); });
+    resources.idleness = &idleness;
+    resources.prepare = [&child](const std::vector<int>& keep) {
+        platform::ghostscript::PrepareGhostscriptChild(child, keep);
+    };
+    return platform::ghostscript::RenderInShares(instance, *calls, request, StdioOf(instance),
+                                                 limits, resources);
 }
 
 GSDLLEXPORT int GSDLLAPI gsapi_exit(void* instance) {

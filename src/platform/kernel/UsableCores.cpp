@@ -41,9 +41,10 @@ std::optional<unsigned> TightestQuota(const std::string& root, std::string path,
     }
 }
 
-// The tightest CPU quota of this process's control groups, cgroup v2 or v1.
-std::optional<unsigned> ProcessQuota() {
-    std::istringstream groups(ReadText("/proc/self/cgroup"));
+} // namespace
+
+std::optional<unsigned> QuotaOfGroups(const std::string& groupsText, const std::string& root) {
+    std::istringstream groups(groupsText);
     std::optional<unsigned> tightest;
     for (std::string line; std::getline(groups, line);) {
         // "hierarchy:controllers:path"; v2 has no controllers.
@@ -55,11 +56,11 @@ std::optional<unsigned> ProcessQuota() {
         const std::string path = line.substr(second + 1);
         std::optional<unsigned> quota;
         if (controllers.empty()) {
-            quota = TightestQuota("/sys/fs/cgroup", path, true);
+            quota = TightestQuota(root, path, true);
         } else if (("," + controllers + ",").find(",cpu,") != std::string::npos) {
-            for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+            for (const char* mount : {"/cpu", "/cpu,cpuacct"}) {
                 if (!quota)
-                    quota = TightestQuota(mount, path, false);
+                    quota = TightestQuota(root + mount, path, false);
             }
         }
         if (quota && (!tightest || *quota < *tightest))
@@ -67,8 +68,6 @@ std::optional<unsigned> ProcessQuota() {
     }
     return tightest;
 }
-
-} // namespace
 
 std::optional<unsigned> QuotaCores(long long quota, long long period) {
     if (quota <= 0 || period <= 0)
@@ -92,7 +91,8 @@ unsigned UsableCores() {
     CPU_ZERO(&cpus);
     const int affinity = ::sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
     unsigned cores = static_cast<unsigned>(std::max(affinity, 1));
-    if (const std::optional<unsigned> quota = ProcessQuota())
+    if (const std::optional<unsigned> quota =
+            QuotaOfGroups(ReadText("/proc/self/cgroup"), "/sys/fs/cgroup"))
         cores = std::min(cores, *quota);
     return std::max(cores, 1U);
 }

@@ -15,6 +15,11 @@ namespace platform {
 std::optional<unsigned> QuotaCores(const std::string& cpuMax);
 std::optional<unsigned> QuotaCores(long long quota, long long period);
 
+// The tightest quota of the control groups that `groups` (the text of /proc/self/cgroup) names,
+// and of those above them, in the hierarchies mounted under `root`: cgroup v2's cpu.max at
+// `root` itself, v1's quota and period under `root`/cpu or `root`/cpu,cpuacct.
+std::optional<unsigned> QuotaOfGroups(const std::string& groups, const std::string& root);
+
 // The cores this process may run on (its affinity), no more than the tightest quota of its
 // control group and those above it; at least 1.
 unsigned UsableCores();

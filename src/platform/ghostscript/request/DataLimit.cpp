@@ -10,7 +10,7 @@
 namespace platform::ghostscript {
 
 std::optional<unsigned long long> MappedDataBytes() {
-    // Read with plain calls: a rendering child reads it after fork, between its instances.
+    // Read with plain calls: the program's process reads it as it forks each instance.
     const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Ghostscript's entry points as its library exports them: found once when it is loaded, and
-// called through this one table by whatever renders, in the program or in a rendering child.
+// called through this one table by whatever renders, in the program or in an instance's child.
 #pragma once
 
 #include <ghostscript/iapi.h>

@@ -14,15 +14,4 @@ struct GhostscriptStdio {
     void* handle = nullptr;
 };
 
-// Ghostscript's output and errors written into two pipes, as a child of the program writes
-// them; its input, where it asks for any, asked of `caller`.
-struct PipeEnds {
-    int output = -1;
-    int error = -1;
-    GhostscriptStdio caller;
-};
-
-// Callbacks whose handle is the PipeEnds they write through, which must outlive them.
-GhostscriptStdio PipeStdio(PipeEnds& ends);
-
 } // namespace platform::ghostscript

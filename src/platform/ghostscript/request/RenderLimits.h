@@ -19,8 +19,8 @@ struct RenderLimits {
     // Bytes of the pictures of one run together, and of any one file Ghostscript writes: a
     // thousand pages at 1024 DPI take some 2 GB, a thousand scanned pages at 300 DPI up to 17.
     unsigned long long runBytes = 32768ULL * 1024 * 1024;
-    // Bytes of data (heap and private mappings) the rendering child and its Ghostscript instances
-    // may take beyond what they started with, together: each instance holds an equal share. A
+    // Bytes of data (heap and private mappings) the Ghostscript instances of one rendering may
+    // take beyond what they started with, together: each instance holds an equal share. A
     // page at 1024 DPI is drawn in bands within some 30 MB; a document built to make Ghostscript
     // decode one huge image or cross-reference table would take the machine's memory unbounded.
     unsigned long long memory = 2048ULL * 1024 * 1024;

@@ -13,6 +13,7 @@ namespace platform::ghostscript {
 
 // Read in the kernel's room, which the office conversions use too.
 using platform::QuotaCores;
+using platform::QuotaOfGroups;
 using platform::UsableCores;
 
 // How much of the CPUs this process may run on stood idle between two looks at /proc/stat,

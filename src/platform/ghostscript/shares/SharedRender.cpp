@@ -3,9 +3,12 @@
 
 #include "platform/ghostscript/request/DataLimit.h"
 #include "platform/ghostscript/request/PageSizeCheck.h"
+#include "platform/ghostscript/shares/InstanceReports.h"
 #include "platform/ghostscript/shares/MemoryUse.h"
 #include "platform/ghostscript/shares/PageShares.h"
 #include "platform/ghostscript/shares/PdfPageCount.h"
+#include "platform/ghostscript/shares/RenderSupervisor.h"
+#include "platform/ghostscript/shares/SharePictureNames.h"
 #include "platform/kernel/Pipe.h"
 #include "platform/kernel/Trace.h"
 #include "platform/kernel/UniqueFd.h"
@@ -17,15 +20,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <ghostscript/gserrors.h>
+#include <malloc.h>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,31 +43,11 @@ namespace platform::ghostscript {
 namespace {
 
 constexpr std::string_view kOutputFile = "-sOutputFile=";
-constexpr std::string_view kSharePrefix = ".share-";
 constexpr std::string_view kPageCountLine = "PagecastPageCount ";
 // A document whose pages are not counted by then is drawn by one instance.
 constexpr std::chrono::seconds kCountLimit{10};
-// The answer where the instances cannot draw the document page by page: it is run as given.
-constexpr int kNotPageByPage = 1'000'000;
-
-// What an instance tells the process that shares the pages out, in the order it happens, all on
-// one pipe: what Ghostscript said belongs to the page drawn as it said it.
-enum class ReportKind : int { Said, Opened, PageDone, Ended };
-struct Report {
-    ReportKind kind = ReportKind::Said;
-    int page = 0; // Opened: the pages Ghostscript counts; PageDone: the page
-    int value =
-        0;        // Said: 1 on standard error; Opened: 1 for a portfolio; PageDone: 1 for a picture
-    int code = 0; // Ghostscript's code
-    int length = 0; // Said: the bytes of text that follow
-};
-
-// What an instance is told to do next.
-enum class OrderKind : int { Draw, End, Stop };
-struct Order {
-    OrderKind kind = OrderKind::Stop;
-    int page = 0;
-};
+constexpr int kHeldAllocation = 256 << 20;
+constexpr int kHeapStep = 64 << 20;
 
 // A string in PostScript's notation.
 std::string PostScriptString(std::string_view text) {
@@ -71,12 +58,6 @@ std::string PostScriptString(std::string_view text) {
         quoted += c;
     }
     return quoted + ")";
-}
-
-std::string Format(const std::string& pattern, int number) {
-    char name[4096];
-    std::snprintf(name, sizeof(name), pattern.c_str(), number);
-    return name;
 }
 
 // Processor time of this process and of the children it has waited for (the page count's).
@@ -106,35 +87,6 @@ bool ReadWhole(int fd, void* data, std::size_t size) {
     return true;
 }
 
-// The names of the pictures in the render folder: Ghostscript's own numbering in each instance,
-// the page's in between, and the program's.
-class PictureNames {
-public:
-    // `folder` as the output file pattern has it, with "%" doubled.
-    PictureNames(std::string folder, std::string filePattern)
-        : m_folder(std::move(folder)), m_filePattern(std::move(filePattern)) {}
-
-    // What instance `index` is given as its output file pattern: Ghostscript numbers its
-    // pictures by the pages it has written, not by the pages of the document.
-    std::string InstancePattern(std::size_t index) const {
-        return m_folder + "/" + std::string(kSharePrefix) + std::to_string(index) + "-" +
-               m_filePattern;
-    }
-    std::string Written(std::size_t index, int written) const {
-        return Format(InstancePattern(index), written);
-    }
-    // Page `page`'s picture, drawn and not yet due.
-    std::string Drawn(int page) const {
-        return Format(m_folder + "/" + std::string(kSharePrefix) + "page-" + m_filePattern, page);
-    }
-    // Page `page`'s picture where the program looks for it.
-    std::string Final(int page) const { return Format(m_folder + "/" + m_filePattern, page); }
-
-private:
-    std::string m_folder;
-    std::string m_filePattern;
-};
-
 // The instance's side of its pipe.
 class ReportChannel {
 public:
@@ -154,6 +106,8 @@ private:
 // while the document opens is kept.
 struct InstanceOutput {
     const ReportChannel* channel = nullptr;
+    GhostscriptStdio caller; // asked for input, where Ghostscript asks for any
+    bool counting = false;   // the page count line is looked for
     std::string lines[2];
     int pages = 0;
     int collection = 0; // a portfolio, whose embedded files Ghostscript draws instead
@@ -167,7 +121,7 @@ struct InstanceOutput {
     }
     void Line(int stream) {
         std::string& line = lines[stream];
-        if (stream == 0 && line.starts_with(kPageCountLine))
+        if (counting && stream == 0 && line.starts_with(kPageCountLine))
             std::sscanf(line.c_str() + kPageCountLine.size(), "%d %d", &pages, &collection);
         else
             channel->Send({ReportKind::Said, 0, stream, 0, 0}, line);
@@ -191,427 +145,143 @@ int InstanceStderr(void* handle, const char* text, int length) {
     return length;
 }
 
-int NoInput(void*, char*, int) {
-    return 0;
+int InstanceStdin(void* handle, char* buffer, int length) {
+    const GhostscriptStdio& caller = static_cast<InstanceOutput*>(handle)->caller;
+    return caller.input != nullptr ? caller.input(caller.handle, buffer, length) : 0;
 }
 
-// A copy of the process, its instance not yet started: it starts Ghostscript on `options`,
-// opens the document and counts its pages, then draws the pages it is told, one at a time, each
-// picture moved to its page's name as soon as Ghostscript has written it.
-[[noreturn]] void RunInstance(void* instance, const GhostscriptEntryPoints& calls,
-                              std::vector<std::string> options, const std::string& document,
-                              pid_t parent, std::size_t index, const PictureNames& names,
-                              int reports, int orders, std::optional<unsigned long long> base,
-                              unsigned long long share) {
-    // Ends with the process that shares the pages out, however that ends.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(127);
-    // Its share of the rendering's memory, before Ghostscript takes any.
-    if (base && share > 0)
-        LimitData(0, *base, share);
-    const ReportChannel channel(reports);
-    InstanceOutput output{&channel, {}, 0, 0};
-    calls.setStdio(instance, &NoInput, &InstanceStdout, &InstanceStderr, &output);
+// What one instance's process is given.
+struct InstanceWork {
+    void* instance = nullptr;
+    const GhostscriptEntryPoints* calls = nullptr;
+    const GhostscriptRequest* request = nullptr;
+    unsigned long long pagePixels = 0;
+    // Share instances: the options, the document they open through PostScript.
+    std::vector<std::string> options;
+    std::string document;
+    const SharePictureNames* names = nullptr;
+    GhostscriptStdio caller;
+};
+
+// A share instance: starts Ghostscript on the options, opens the document and counts its pages,
+// then draws the pages it is told, one at a time, each picture moved to its page's name as soon
+// as Ghostscript has written it.
+int DrawPagesTold(const InstanceWork& work, std::vector<std::string> options, std::size_t index,
+                  InstanceOutput& output, int orders) {
+    const GhostscriptEntryPoints& calls = *work.calls;
     std::vector<char*> argv;
     for (std::string& option : options)
         argv.push_back(option.data());
-    int code = calls.initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
+    output.counting = true;
+    int code = calls.initWithArgs(work.instance, static_cast<int>(argv.size()), argv.data());
     int exitCode = 0;
     if (code == 0) {
-        const std::string count = PostScriptString(document) +
+        const std::string count = PostScriptString(work.document) +
                                   " (r) file runpdfbegin process_trailer_attrs (" +
                                   std::string(kPageCountLine) +
                                   ") print pdfpagecount =only "
                                   "PDFInfo type /dicttype eq { PDFInfo /Collection known } "
                                   "{ false } ifelse { ( 1) } { ( 0) } ifelse = flush";
-        code = calls.runString(instance, count.c_str(), 0, &exitCode);
+        code = calls.runString(work.instance, count.c_str(), 0, &exitCode);
     }
     output.Flush();
-    channel.Send({ReportKind::Opened, output.pages, output.collection, code, 0});
+    output.counting = false;
+    output.channel->Send({ReportKind::Opened, output.pages, output.collection, code, 0});
     Order order;
     int written = 0;
     while (code == 0 && ReadWhole(orders, &order, sizeof(order)) && order.kind == OrderKind::Draw) {
         const std::string draw = std::to_string(order.page) + " dup dopdfpages";
-        code = calls.runString(instance, draw.c_str(), 0, &exitCode);
+        code = calls.runString(work.instance, draw.c_str(), 0, &exitCode);
         output.Flush();
         // A page Ghostscript could not draw leaves an empty file that the next page writes again.
         bool picture = false;
         struct stat file {};
-        const std::string finished = names.Written(index, written + 1);
+        const std::string finished = work.names->Written(index, written + 1);
         if (code == 0 && ::stat(finished.c_str(), &file) == 0 && file.st_size > 0 &&
-            ::rename(finished.c_str(), names.Drawn(order.page).c_str()) == 0) {
+            ::rename(finished.c_str(), work.names->Drawn(order.page).c_str()) == 0) {
             picture = true;
             ++written;
         }
-        channel.Send({ReportKind::PageDone, order.page, picture ? 1 : 0, code, 0});
+        output.channel->Send({ReportKind::PageDone, order.page, picture ? 1 : 0, code, 0});
         order = {};
     }
     // The instance told to end the document says, as one instance would at its end, what
     // Ghostscript had to repair.
     if (code == 0 && order.kind == OrderKind::End) {
-        code = calls.runString(instance, "runpdfend", 0, &exitCode);
+        code = calls.runString(work.instance, "runpdfend", 0, &exitCode);
         output.Flush();
     }
-    const int exited = calls.exit(instance);
+    const int exited = calls.exit(work.instance);
+    return code == 0 || code == gs_error_Quit ? exited : code;
+}
+
+// A whole instance: the document as the request gives it, with the check of a page's pixels.
+int DrawWhole(const InstanceWork& work) {
+    std::vector<std::string> checked = WithPageSizeCheck(*work.request, work.pagePixels);
+    std::vector<char*> argv;
+    for (std::string& argument : checked)
+        argv.push_back(argument.data());
+    const int code =
+        work.calls->initWithArgs(work.instance, static_cast<int>(argv.size()), argv.data());
+    // Exited here, closing the device, so that the last picture is whole before it is counted.
+    work.calls->exit(work.instance);
+    return code;
+}
+
+// The process of one instance, made by fork: it ends with the process that supervises it,
+// however that ends, and holds nothing of it but its two pipes and what `prepare` keeps.
+[[noreturn]] void RunInstance(const InstanceWork& work, InstanceRole role,
+                              const std::function<void(const std::vector<int>&)>& prepare,
+                              pid_t parent, std::size_t index, int reports, int orders,
+                              std::optional<unsigned long long> base, unsigned long long share) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    if (prepare)
+        prepare({reports, orders});
+    // Ghostscript allocates and frees its page buffers and band lists page after page; kept in
+    // the heap rather than mapped and returned each time, they are not faulted in again, which
+    // at 300 DPI saves half the page faults and a tenth of the time.
+    ::mallopt(M_MMAP_THRESHOLD, kHeldAllocation);
+    ::mallopt(M_TRIM_THRESHOLD, kHeldAllocation);
+    ::mallopt(M_TOP_PAD, kHeapStep);
+    // Its share of the rendering's memory, before Ghostscript takes any.
+    if (base && share > 0)
+        LimitData(0, *base, share);
+    const ReportChannel channel(reports);
+    InstanceOutput output{&channel, work.caller, false, {}, 0, 0};
+    work.calls->setStdio(work.instance, &InstanceStdin, &InstanceStdout, &InstanceStderr, &output);
+    int code = gs_error_Fatal;
+    if (role == InstanceRole::Whole) {
+        code = DrawWhole(work);
+    } else {
+        std::vector<std::string> options = work.options;
+        for (std::string& option : options) {
+            if (option.starts_with(kOutputFile))
+                option = std::string(kOutputFile) + work.names->InstancePattern(index);
+        }
+        code = DrawPagesTold(work, std::move(options), index, output, orders);
+    }
     output.Flush();
-    if (code == 0 || code == gs_error_Quit)
-        code = exited;
     channel.Send({ReportKind::Ended, 0, 0, code, 0});
     ::_exit(0);
 }
 
-// A line an instance wrote, on its standard output or error.
-struct Said {
-    bool isError = false;
-    std::string line;
-};
-
-// One instance, as the process that shares the pages out sees it.
-struct Instance {
-    pid_t pid = -1;
-    std::optional<unsigned long long> base; // the data it started with
-    platform::UniqueFd reports{-1};
-    platform::UniqueFd orders{-1};
-    std::string received; // a report not yet whole
-    bool opened = false;
-    int pages = 0;
-    bool portfolio = false;
-    int openCode = 0;
-    std::vector<Said> opening; // said before its first page: the document's opening
-    bool openingSaid = false;
-    int drawing = 0;                  // the page it draws now, 0 for none
-    int lastPage = 0;                 // the page it drew last
-    OrderKind told = OrderKind::Draw; // End or Stop once it is told either
-    bool ended = false;
-    int code = gs_error_Fatal;
-};
-
-// What is known of one page of the document.
-struct Page {
-    std::size_t instance = 0;
-    bool assigned = false;
-    std::vector<Said> held; // said while it was drawn, before its turn
-    bool done = false;
-    bool picture = false;
-    int code = 0;
-};
-
-class SharedRendering {
+// The instances of a rendering as processes of their own, each with a pipe for its reports and
+// a socket for its orders (a socket, so that telling one that has ended fails and raises no
+// SIGPIPE in the program).
+class InstanceProcesses final : public InstanceTable {
 public:
-    SharedRendering(PictureNames names, std::string outputFolder, const GhostscriptStdio& stdio,
-                    bool memoryHeld)
-        : m_names(std::move(names)), m_outputFolder(std::move(outputFolder)), m_stdio(stdio),
-          m_memoryHeld(memoryHeld) {}
-    SharedRendering(const SharedRendering&) = delete;
-    SharedRendering& operator=(const SharedRendering&) = delete;
-    ~SharedRendering() { Stop(); }
-
-    // Forks a copy of the process whose `instance`, not yet started, starts on `options` and
-    // opens `document`, held to `share` bytes of data more than it starts with (0: to what this
-    // process may take); false when it cannot.
-    bool Start(void* instance, const GhostscriptEntryPoints& calls,
-               std::vector<std::string> options, const std::string& document,
-               unsigned long long share) {
-        const std::size_t index = m_instances.size();
-        for (std::string& option : options) {
-            if (option.starts_with(kOutputFile))
-                option = std::string(kOutputFile) + m_names.InstancePattern(index);
-        }
-        platform::Pipe reports;
-        platform::Pipe orders;
-        if (!reports.valid() || !orders.valid())
-            return false;
-        Instance& started = m_instances.emplace_back();
-        started.reports = reports.TakeRead();
-        started.orders = orders.TakeWrite();
-        started.base = MappedDataBytes();
-        const pid_t parent = ::getpid();
-        started.pid = ::fork();
-        if (started.pid == 0)
-            RunInstance(instance, calls, std::move(options), document, parent, index, m_names,
-                        reports.write(), orders.read(), started.base, share);
-        if (started.pid < 0) {
-            m_instances.pop_back();
-            return false;
-        }
-        return true;
-    }
-
-    // Holds the first instance, started before the others were counted, to `share` like them.
-    void HoldFirstTo(unsigned long long share) {
-        const Instance& first = m_instances.front();
-        if (first.pid > 0 && first.base)
-            LimitData(first.pid, *first.base, share);
-    }
-
-    // Draws every page, each by whichever instance is free, at most `ahead` pages past the one
-    // whose turn it is, and relays what the instances say in page order; Ghostscript's code, or
-    // kNotPageByPage.
-    int Supervise(std::size_t ahead) {
-        m_ahead = std::max<std::size_t>(ahead, 1);
-        while (!m_result) {
-            std::vector<pollfd> fds;
-            std::vector<std::size_t> owners;
-            for (std::size_t index = 0; index < m_instances.size(); ++index) {
-                if (m_instances[index].reports.get() >= 0) {
-                    fds.push_back({m_instances[index].reports.get(), POLLIN, 0});
-                    owners.push_back(index);
-                }
-            }
-            if (fds.empty()) {
-                m_result = gs_error_Fatal;
-                break;
-            }
-            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
-                return gs_error_Fatal;
-            for (std::size_t i = 0; i < fds.size() && !m_result; ++i) {
-                if (fds[i].revents != 0)
-                    Receive(owners[i]);
-            }
-            if (!m_result)
-                Proceed();
-        }
-        return *m_result;
-    }
-
-private:
-    void Emit(const Said& said) {
-        const auto callback = said.isError ? m_stdio.error : m_stdio.output;
-        if (callback != nullptr)
-            callback(m_stdio.handle, said.line.data(), static_cast<int>(said.line.size()));
-    }
-
-    // What the instance said before its first page. Every instance opens the document, and what
-    // the opening brings up (a repaired cross-reference table, say) the first has said already.
-    void SayOpening(std::size_t index) {
-        Instance& instance = m_instances[index];
-        if (instance.openingSaid)
-            return;
-        instance.openingSaid = true;
-        std::vector<Said> before = index > 0 ? m_instances.front().opening : std::vector<Said>{};
-        for (const Said& said : instance.opening) {
-            const auto same = std::find_if(before.begin(), before.end(), [&](const Said& earlier) {
-                return earlier.isError == said.isError && earlier.line == said.line;
-            });
-            if (same != before.end())
-                before.erase(same);
-            else
-                Emit(said);
-        }
-    }
-
-    void Receive(std::size_t index) {
-        Instance& instance = m_instances[index];
-        char buffer[65536];
-        const ssize_t got = ::read(instance.reports.get(), buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            return;
-        if (got <= 0) {
-            Ended(index);
-            return;
-        }
-        instance.received.append(buffer, static_cast<std::size_t>(got));
-        std::size_t at = 0;
-        while (!m_result && instance.received.size() - at >= sizeof(Report)) {
-            Report report;
-            std::memcpy(&report, instance.received.data() + at, sizeof(report));
-            const std::size_t whole = sizeof(report) + static_cast<std::size_t>(report.length);
-            if (instance.received.size() - at < whole)
-                break;
-            Take(index, report, instance.received.substr(at + sizeof(report), report.length));
-            at += whole;
-        }
-        instance.received.erase(0, at);
-    }
-
-    void Take(std::size_t index, const Report& report, std::string text) {
-        Instance& instance = m_instances[index];
-        switch (report.kind) {
-        case ReportKind::Said:
-            Hear(index, {report.value != 0, std::move(text)});
-            break;
-        case ReportKind::Opened:
-            instance.opened = true;
-            instance.pages = report.page;
-            instance.portfolio = report.value != 0;
-            instance.openCode = report.code;
-            if (index == 0)
-                FirstOpened();
-            break;
-        case ReportKind::PageDone: {
-            Page& page = m_pages[static_cast<std::size_t>(report.page)];
-            page.done = true;
-            page.picture = report.value != 0;
-            page.code = report.code;
-            instance.drawing = 0;
-            instance.lastPage = report.page;
-            break;
-        }
-        case ReportKind::Ended:
-            instance.ended = true;
-            instance.code = report.code;
-            break;
-        }
-    }
-
-    // A line the instance said: it belongs to the page it draws, or to the opening.
-    // An instance told to stop has nothing more to say of the document; the one that ends it
-    // speaks last, after every page.
-    void Hear(std::size_t index, Said said) {
-        Instance& instance = m_instances[index];
-        if (instance.told == OrderKind::Stop)
-            return;
-        if (instance.told == OrderKind::End) {
-            Emit(said);
-            return;
-        }
-        const int page = instance.drawing > 0 ? instance.drawing : instance.lastPage;
-        if (page == 0) {
-            instance.opening.push_back(std::move(said));
-        } else if (static_cast<std::size_t>(page) <= m_due) {
-            SayOpening(index);
-            Emit(said);
-        } else {
-            m_pages[static_cast<std::size_t>(page)].held.push_back(std::move(said));
-        }
-    }
-
-    // The first instance has the document open: the pages it counts are the document's.
-    void FirstOpened() {
-        const Instance& first = m_instances.front();
-        if (first.openCode != 0 || first.pages < 1 || first.portfolio) {
-            m_result = kNotPageByPage;
-            return;
-        }
-        m_pages.assign(static_cast<std::size_t>(first.pages) + 1, Page{});
-        m_due = 1;
-        SayOpening(0);
-        const std::string processing =
-            "Processing pages 1 through " + std::to_string(first.pages) + ".\n";
-        Emit({false, processing});
-    }
-
-    // The instance's pipe is closed: it has ended, or crashed.
-    void Ended(std::size_t index) {
-        Instance& instance = m_instances[index];
-        instance.reports.reset(-1);
-        int status = 0;
-        while (::waitpid(instance.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        instance.pid = -1;
-        if (!instance.ended && WIFSIGNALED(status))
-            platform::Trace("Ghostscript ended by signal %d%s", WTERMSIG(status),
-                            m_memoryHeld ? " (refused memory past its share of "
-                                           "PAGECAST_RENDER_MEMORY, or crashed)"
-                                         : "");
-        if (instance.ended)
-            return;
-        instance.ended = true;
-        if (index == 0 && !instance.opened) {
-            m_result = gs_error_Fatal;
-            return;
-        }
-        if (instance.drawing > 0) {
-            Page& page = m_pages[static_cast<std::size_t>(instance.drawing)];
-            page.done = true;
-            page.code = gs_error_Fatal;
-        }
-    }
-
-    bool Tell(Instance& instance, Order order) {
-        return WriteAll(instance.orders.get(), reinterpret_cast<const char*>(&order),
-                        sizeof(order));
-    }
-
-    // Pictures whose turn has come go to their names, pages go to free instances, and once every
-    // page is drawn one instance ends the document.
-    void Proceed() {
-        if (m_pages.empty())
-            return;
-        const auto pages = m_pages.size() - 1;
-        while (m_due <= pages && m_pages[m_due].done) {
-            Page& page = m_pages[m_due];
-            // Ghostscript numbers its pictures by the pages it has written: after a page without
-            // one, or an instance that stopped, no later picture could bear its page's name in
-            // one instance, and none is drawn further.
-            const bool failed = page.code != 0 && page.code != gs_error_Quit;
-            if (!page.picture || failed) {
-                m_result = failed ? page.code : 0;
-                return;
-            }
-            // Nothing is ever written through what is at the name: it is removed first.
-            const std::string final = m_names.Final(static_cast<int>(m_due));
-            ::unlink(final.c_str());
-            ::rename(m_names.Drawn(static_cast<int>(m_due)).c_str(), final.c_str());
-            if (++m_due <= pages) {
-                Page& next = m_pages[m_due];
-                if (next.assigned)
-                    SayOpening(next.instance);
-                for (const Said& said : next.held)
-                    Emit(said);
-                next.held.clear();
-            }
-        }
-        if (m_due > pages) {
-            Finish();
-            return;
-        }
-        for (std::size_t index = 0; index < m_instances.size(); ++index) {
-            Instance& instance = m_instances[index];
-            if (!instance.opened || instance.ended || instance.told != OrderKind::Draw ||
-                instance.drawing > 0)
-                continue;
-            // Every instance reads the same document alike; one that does not is not used.
-            if (instance.openCode != 0 || instance.pages != m_instances.front().pages ||
-                instance.portfolio) {
-                instance.told = OrderKind::Stop;
-                Tell(instance, {OrderKind::Stop, 0});
-                continue;
-            }
-            if (m_next <= pages && m_next < m_due + m_ahead) {
-                Page& page = m_pages[m_next];
-                page.instance = index;
-                page.assigned = true;
-                instance.drawing = static_cast<int>(m_next);
-                if (!Tell(instance, {OrderKind::Draw, static_cast<int>(m_next)})) {
-                    page.done = true;
-                    page.code = gs_error_Fatal;
-                }
-                ++m_next;
-            }
-        }
-    }
-
-    // Every page is in place: the instance that drew the last ends the document, the others stop.
-    void Finish() {
-        const std::size_t ender = m_pages.back().instance;
-        for (std::size_t index = 0; index < m_instances.size(); ++index) {
-            Instance& instance = m_instances[index];
-            if (instance.told == OrderKind::Draw && !instance.ended) {
-                instance.told = index == ender ? OrderKind::End : OrderKind::Stop;
-                Tell(instance, {instance.told, 0});
-            }
-        }
-        const Instance& ending = m_instances[ender];
-        if (ending.ended && ending.pid < 0)
-            m_result = ending.code;
-    }
-
-    // Ends every instance still running and removes what they left under names of their own.
-    void Stop() {
-        for (Instance& instance : m_instances) {
-            if (instance.pid > 0)
-                ::kill(instance.pid, SIGKILL);
-        }
-        for (Instance& instance : m_instances) {
-            if (instance.pid > 0) {
-                while (::waitpid(instance.pid, nullptr, 0) < 0 && errno == EINTR) {
-                }
-                instance.pid = -1;
-            }
-        }
-        m_instances.clear();
+    InstanceProcesses(InstanceWork work, std::function<void(const std::vector<int>&)> prepare,
+                      unsigned long long memory, std::string outputFolder)
+        : m_work(std::move(work)), m_prepare(std::move(prepare)), m_memory(memory),
+          m_outputFolder(std::move(outputFolder)) {}
+    InstanceProcesses(const InstanceProcesses&) = delete;
+    InstanceProcesses& operator=(const InstanceProcesses&) = delete;
+    ~InstanceProcesses() override {
+        for (std::size_t index = 0; index < m_processes.size(); ++index)
+            Kill(index);
+        // What the share instances left under names of their own.
         if (DIR* folder = ::opendir(m_outputFolder.c_str())) {
             const int fd = ::dirfd(folder);
             while (const dirent* entry = ::readdir(folder)) {
@@ -622,30 +292,177 @@ private:
         }
     }
 
-    PictureNames m_names;
+    // Starts one more share instance, held to `share` bytes of data more than this process has
+    // mapped (0: to the whole rendering's memory); false when it cannot.
+    bool StartShare(unsigned long long share) {
+        return Start(InstanceRole::Share, share > 0 ? share : m_memory);
+    }
+
+    // Holds every instance to `share` bytes of data more than it started with.
+    void HoldEachTo(unsigned long long share) {
+        for (const Process& process : m_processes) {
+            if (process.pid > 0 && process.base)
+                LimitData(process.pid, *process.base, share);
+        }
+    }
+
+    // The processor time the instances have taken so far, in seconds: the kernel's clock of
+    // each one's CPU time, or where it cannot be read, all the time since it started. An instance
+    // that waited for a core busy with other work has not taken it.
+    double BusySeconds() const {
+        double seconds = 0;
+        for (const Process& process : m_processes) {
+            if (process.pid <= 0)
+                continue;
+            clockid_t clock{};
+            timespec used{};
+            if (::clock_getcpuclockid(process.pid, &clock) == 0 &&
+                ::clock_gettime(clock, &used) == 0)
+                seconds +=
+                    static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+            else
+                seconds += std::chrono::duration<double>(Clock::now() - process.started).count();
+        }
+        return seconds;
+    }
+
+    // Ends every instance past the first `count`, before any is given a page.
+    void KeepFirst(std::size_t count) {
+        while (m_processes.size() > std::max<std::size_t>(count, 1)) {
+            Kill(m_processes.size() - 1);
+            m_processes.pop_back();
+        }
+    }
+
+    std::size_t Count() const override { return m_processes.size(); }
+    InstanceRole Role(std::size_t index) const override { return m_processes[index].role; }
+    bool StartWhole() override { return Start(InstanceRole::Whole, m_memory); }
+
+    std::vector<InstanceEvent> Wait(Clock::time_point until) override {
+        std::vector<pollfd> fds;
+        std::vector<std::size_t> owners;
+        for (std::size_t index = 0; index < m_processes.size(); ++index) {
+            if (m_processes[index].reports.get() >= 0) {
+                fds.push_back({m_processes[index].reports.get(), POLLIN, 0});
+                owners.push_back(index);
+            }
+        }
+        std::vector<InstanceEvent> events;
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Now()).count() + 1;
+        if (::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0))) <= 0)
+            return events;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents != 0)
+                Receive(owners[i], events);
+        }
+        return events;
+    }
+
+    bool Tell(std::size_t index, Order order) override {
+        const int fd = m_processes[index].orders.get();
+        return fd >= 0 && ::send(fd, &order, sizeof(order), MSG_NOSIGNAL) ==
+                              static_cast<ssize_t>(sizeof(order));
+    }
+
+    void Kill(std::size_t index) override {
+        Process& process = m_processes[index];
+        if (process.pid > 0) {
+            ::kill(process.pid, SIGKILL);
+            while (::waitpid(process.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            process.pid = -1;
+        }
+        process.reports.reset(-1);
+        process.orders.reset(-1);
+    }
+
+private:
+    struct Process {
+        InstanceRole role = InstanceRole::Share;
+        pid_t pid = -1;
+        std::optional<unsigned long long> base; // the data it started with
+        platform::UniqueFd reports{-1};
+        platform::UniqueFd orders{-1};
+        std::string received; // a report not yet whole
+        Clock::time_point started = Clock::now();
+    };
+
+    bool Start(InstanceRole role, unsigned long long share) {
+        const std::size_t index = m_processes.size();
+        platform::Pipe reports;
+        int orders[2];
+        if (!reports.valid() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, orders) != 0)
+            return false;
+        platform::UniqueFd ordersHere(orders[0]);
+        platform::UniqueFd ordersThere(orders[1]);
+        Process started;
+        started.role = role;
+        started.reports = reports.TakeRead();
+        started.orders = std::move(ordersHere);
+        started.base = MappedDataBytes();
+        const pid_t parent = ::getpid();
+        started.pid = ::fork();
+        if (started.pid == 0)
+            RunInstance(m_work, role, m_prepare, parent, index, reports.write(), ordersThere.get(),
+                        started.base, share);
+        if (started.pid < 0)
+            return false;
+        m_processes.push_back(std::move(started));
+        return true;
+    }
+
+    void Receive(std::size_t index, std::vector<InstanceEvent>& events) {
+        Process& process = m_processes[index];
+        char buffer[65536];
+        const ssize_t got = ::read(process.reports.get(), buffer, sizeof(buffer));
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (got <= 0) {
+            int status = 0;
+            while (::waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            process.pid = -1;
+            process.reports.reset(-1);
+            process.orders.reset(-1);
+            InstanceEvent& ended = events.emplace_back();
+            ended.instance = index;
+            ended.ended = true;
+            ended.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            return;
+        }
+        process.received.append(buffer, static_cast<std::size_t>(got));
+        std::size_t at = 0;
+        while (process.received.size() - at >= sizeof(Report)) {
+            Report report;
+            std::memcpy(&report, process.received.data() + at, sizeof(report));
+            const std::size_t whole = sizeof(report) + static_cast<std::size_t>(report.length);
+            if (process.received.size() - at < whole)
+                break;
+            InstanceEvent& event = events.emplace_back();
+            event.instance = index;
+            event.report = report;
+            event.text = process.received.substr(at + sizeof(report),
+                                                 static_cast<std::size_t>(report.length));
+            at += whole;
+        }
+        process.received.erase(0, at);
+    }
+
+    InstanceWork m_work;
+    std::function<void(const std::vector<int>&)> m_prepare;
+    unsigned long long m_memory;
     std::string m_outputFolder;
-    const GhostscriptStdio& m_stdio;
-    std::vector<Instance> m_instances;
-    std::vector<Page> m_pages; // from 1
-    std::size_t m_due = 0;     // the page whose turn it is
-    std::size_t m_next = 1;    // the first page not yet given to an instance
-    std::size_t m_ahead = 1;
-    std::optional<int> m_result;
-    bool m_memoryHeld = false;
+    std::vector<Process> m_processes;
 };
 
 } // namespace
 
-bool IsSharePictureName(const std::string& name) {
-    return name.starts_with(kSharePrefix);
-}
-
 int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
                    const GhostscriptRequest& request, const GhostscriptStdio& stdio,
-                   const RenderLimits& limits, unsigned usableCores, CoreIdleness& idleness,
-                   std::optional<unsigned long long> memoryLeft) {
-    const unsigned most =
-        std::min({usableCores, kMostInstances, InstancesWithinMemory(limits.memory, memoryLeft)});
+                   const RenderLimits& limits, const RenderResources& resources) {
+    const unsigned most = std::min({resources.usableCores, kMostInstances,
+                                    InstancesWithinMemory(limits.memory, resources.memoryLeft)});
     const std::vector<std::string>& arguments = request.arguments;
     const std::string& pattern = request.outputPattern;
     const std::string& outputFolder = request.outputFolder;
@@ -663,81 +480,95 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
         slash != std::string::npos && !outputFolder.empty() && limits.instances != 1 && most > 1 &&
         ::stat(arguments.back().c_str(), &file) == 0 && MayBeWorthSharing(file.st_size, dpi) &&
         mayHoldPagesWorthSharing(arguments.back(), dpi);
-    // As the description runs it: one instance, the document as given.
-    const auto runAsGiven = [&] {
-        std::vector<std::string> checked = WithPageSizeCheck(request, limits.pagePixels);
-        std::vector<char*> argv;
-        for (std::string& argument : checked)
-            argv.push_back(argument.data());
-        const int code = calls.initWithArgs(instance, static_cast<int>(argv.size()), argv.data());
-        calls.exit(instance);
-        return code;
-    };
-    if (!shareable)
-        return runAsGiven();
 
-    // Each instance starts without the document, which it reads through PostScript: the options
-    // as given, but for the end of input, and leave to read the document and to write under other
-    // names in the folder of the pictures.
-    const std::string document = arguments.back();
-    std::vector<std::string> options;
-    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
-        if (arguments[i] != "-dBATCH")
-            options.push_back(arguments[i]);
+    InstanceWork work;
+    work.instance = instance;
+    work.calls = &calls;
+    work.request = &request;
+    work.pagePixels = limits.pagePixels;
+    work.caller = stdio;
+    SupervisedRendering rendering;
+    rendering.limits = limits;
+    rendering.stdio = stdio;
+    rendering.outputFolder = outputFolder;
+    rendering.volumes = resources.volumes;
+    if (slash != std::string::npos)
+        rendering.names = SharePictureNames(pattern.substr(0, slash), pattern.substr(slash + 1));
+    else
+        rendering.names = SharePictureNames(".", pattern);
+    work.names = &rendering.names;
+    if (shareable) {
+        // Each instance starts without the document, which it reads through PostScript: the
+        // options as given, but for the end of input, and leave to read the document and to
+        // write under other names in the folder of the pictures.
+        work.document = arguments.back();
+        for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+            if (arguments[i] != "-dBATCH")
+                work.options.push_back(arguments[i]);
+        }
+        work.options.push_back("--permit-file-read=" + work.document);
+        work.options.push_back("--permit-file-write=" + outputFolder + "/");
+        if (limits.pagePixels > 0)
+            work.options.insert(work.options.end(),
+                                {"-c", PageSizeCheckProgram(limits.pagePixels)});
     }
-    options.push_back("--permit-file-read=" + document);
-    options.push_back("--permit-file-write=" + outputFolder + "/");
-    if (limits.pagePixels > 0)
-        options.insert(options.end(), {"-c", PageSizeCheckProgram(limits.pagePixels)});
-
-    // An instance that ended early must fail the telling, not end this process.
-    ::signal(SIGPIPE, SIG_IGN);
-    int code = gs_error_Fatal;
-    {
-        SharedRendering rendering(PictureNames(pattern.substr(0, slash), pattern.substr(slash + 1)),
-                                  outputFolder, stdio, limits.memory > 0);
-        // The first instance starts at once, and the pages are counted meanwhile on another
-        // core: a document that is not shared out waits for nothing. How idle the cores are is
-        // seen over the same time, the first instance and the count busy with it.
-        idleness.Restart();
-        const double before = ProcessorSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        if (!rendering.Start(instance, calls, options, document, 0))
+    InstanceProcesses instances(work, resources.prepare, limits.memory, outputFolder);
+    if (!shareable) {
+        if (!instances.StartWhole())
             return gs_error_Fatal;
-        const std::optional<int> pages = CountPdfPages(document, kCountLimit);
-        std::size_t count = pages ? InstancesWorthStarting(*pages, dpi, most) : 1;
-        if (count > 1 && limits.instances > 1)
-            count = std::min<std::size_t>(count, limits.instances);
-        if (count > 1 && limits.instances == 0) {
-            const std::optional<double> idle = idleness.IdleSince();
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            // The first instance keeps a core busy; the count took what it took.
-            const double ours = 1 + (ProcessorSeconds() - before) / std::max(seconds, 1e-3);
-            count = std::min<std::size_t>(count,
-                                          idle ? InstancesForIdleCores(*idle, ours, most) : most);
-        }
-        if (count > 1) {
-            platform::Trace("Ghostscript draws the pages (%d, as the page tree states them) in "
-                            "%zu instances at once",
-                            *pages, count);
-        }
-        // The rendering's memory in equal shares, the first instance's too.
-        const unsigned long long share = limits.memory / count;
-        if (count > 1 && share > 0)
-            rendering.HoldFirstTo(share);
-        std::size_t started = 1;
-        while (started < count && rendering.Start(instance, calls, options, document, share))
-            ++started;
-        // Pictures drawn ahead of their turn wait in the render folder: two an instance keeps
-        // each busy while an earlier page takes longer, and bounds what the folder holds.
-        code = rendering.Supervise(2 * started);
+        return SuperviseRendering(instances, rendering);
     }
-    if (code != kNotPageByPage)
-        return code;
-    platform::Trace("Ghostscript cannot open the document for its pages to be shared out: one "
-                    "instance draws it as given");
-    return runAsGiven();
+
+    // The first instance starts at once, and the pages are counted meanwhile on another core: a
+    // document that is not shared out waits for nothing. The instances the pages are worth start
+    // as soon as they are counted, while it is seen how many cores stand idle: each is at work a
+    // Ghostscript start sooner (some 45 ms), and those the idle cores would not hold are ended
+    // before they are given a page.
+    CoreIdleness* idleness = resources.idleness;
+    if (idleness != nullptr)
+        idleness->Restart();
+    const double before = ProcessorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    if (!instances.StartShare(0))
+        return gs_error_Fatal;
+    const std::optional<int> pages = CountPdfPages(work.document, kCountLimit);
+    std::size_t count = pages ? InstancesWorthStarting(*pages, dpi, most) : 1;
+    if (count > 1 && limits.instances > 1)
+        count = std::min<std::size_t>(count, limits.instances);
+    // The rendering's memory in equal shares, the first instance's too.
+    const unsigned long long share = limits.memory / count;
+    if (count > 1 && share > 0)
+        instances.HoldEachTo(share);
+    std::size_t started = 1;
+    while (started < count && instances.StartShare(share))
+        ++started;
+    if (started > 1 && limits.instances == 0) {
+        const std::optional<double> idle =
+            idleness != nullptr ? idleness->IdleSince() : std::nullopt;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // What kept cores busy meanwhile was partly this rendering's own: the instances, and the
+        // count.
+        const double ours =
+            (ProcessorSeconds() - before + instances.BusySeconds()) / std::max(seconds, 1e-3);
+        const std::size_t held =
+            std::min<std::size_t>(started, idle ? InstancesForIdleCores(*idle, ours, most) : most);
+        // Those kept keep the share they started with: a hard limit, once lowered, is raised
+        // only with a privilege.
+        if (held < started) {
+            instances.KeepFirst(held);
+            started = held;
+        }
+    }
+    if (started > 1) {
+        platform::Trace("Ghostscript draws the pages (%d, as the page tree states them) in %zu "
+                        "instances at once",
+                        *pages, started);
+    }
+    // Pictures drawn ahead of their turn wait in the render folder: two an instance keeps each
+    // busy while an earlier page takes longer, and bounds what the folder holds.
+    rendering.ahead = 2 * started;
+    return SuperviseRendering(instances, rendering);
 }
 
 } // namespace platform::ghostscript

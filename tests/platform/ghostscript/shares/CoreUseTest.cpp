@@ -2,6 +2,10 @@
 // The cores a rendering may take: its own, within its quota, those nothing else keeps busy.
 #include "platform/ghostscript/shares/CoreUse.h"
 
+#include "ScopedTempDir.h"
+#include "TestPdf.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -29,6 +33,45 @@ TEST(CoreUseTest, AQuotaGrantsItsCoresRoundedUp) {
     // cgroup v1: the quota -1 is none.
     EXPECT_EQ(QuotaCores(-1, 100000), std::nullopt);
     EXPECT_EQ(QuotaCores(250000, 100000), 3U);
+}
+
+// The groups of /proc/self/cgroup read in a tree of cgroup files: the tightest quota of a group
+// and those above it counts, in cgroup v2 and in v1's cpu hierarchy alike. (Neither can be
+// delegated to a test everywhere: cgroup v2 has no cpu controller to give on some machines.)
+TEST(CoreUseTest, TheTightestQuotaOfTheGroupsAndThoseAboveThemCounts) {
+    namespace fs = std::filesystem;
+    const ScopedTempDir dir;
+    const fs::path& root = dir.path();
+    const auto write = [&](const fs::path& file, const std::string& text) {
+        fs::create_directories((root / file).parent_path());
+        WriteFile((root / file).string(), text);
+    };
+    write("cpu.max", "max 100000\n");
+    write("job/cpu.max", "250000 100000\n");
+    write("job/task/cpu.max", "max 100000\n");
+    write("open/cpu.max", "max 100000\n");
+    write("cpu,cpuacct/v1/cpu.cfs_quota_us", "150000\n");
+    write("cpu,cpuacct/v1/cpu.cfs_period_us", "100000\n");
+    write("cpu,cpuacct/v1/inner/cpu.cfs_quota_us", "-1\n");
+    write("cpu,cpuacct/v1/inner/cpu.cfs_period_us", "100000\n");
+    write("cpu/tight/cpu.cfs_quota_us", "100000\n");
+    write("cpu/tight/cpu.cfs_period_us", "100000\n");
+    struct Case {
+        const char* groups;
+        std::optional<unsigned> cores;
+    };
+    const Case cases[] = {
+        {"0::/job/task\n", 3U},                     // the quota of the group above
+        {"0::/open\n", std::nullopt},               // none anywhere
+        {"0::/\n", std::nullopt},                   //
+        {"4:cpu,cpuacct:/v1/inner\n", 2U},          // v1, above
+        {"3:memory:/v1\n0::/open\n", std::nullopt}, // no cpu controller there
+        {"2:cpu:/tight\n0::/job\n", 1U},            // the tightest of both
+        {"garbage", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::ghostscript::QuotaOfGroups(c.groups, root.string()), c.cores)
+            << c.groups;
 }
 
 TEST(CoreUseTest, InstancesTakeTheCoresNothingElseKeepsBusy) {

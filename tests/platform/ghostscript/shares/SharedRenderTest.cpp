@@ -29,7 +29,7 @@ using platform::ghostscript::RenderLimits;
 namespace {
 
 // How the stand-in draws: the pages it counts, and those it cannot draw, fails on or takes its
-// time over. Each copy of the process that runs an instance has its own copy of it.
+// time over. Each child process that runs an instance has its own copy of it.
 struct FakeDocument {
     int pages = 12;
     std::set<int> undrawable; // an empty file, Ghostscript's words, and on
@@ -179,8 +179,11 @@ protected:
         FakeInstance instance{fake, {}, {}, 0};
         CoreIdleness idleness;
         const GhostscriptStdio stdio{nullptr, &HearOutput, &HearOutput, &heard};
+        platform::ghostscript::RenderResources resources;
+        resources.usableCores = instances;
+        resources.idleness = &idleness;
         return RenderInShares(&instance, kFakeCalls, ReadGhostscriptRequest(arguments), stdio,
-                              limits, instances, idleness, std::nullopt);
+                              limits, resources);
     }
     std::vector<std::string> Pictures(const Heard& heard) const {
         std::vector<std::string> names;
