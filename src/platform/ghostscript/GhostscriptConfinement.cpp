@@ -4,7 +4,6 @@
 #include "platform/confine/ConfinementTrace.h"
 #include "platform/confine/Landlock.h"
 #include "platform/ghostscript/HeldDocuments.h"
-#include "platform/kernel/ParserProgram.h"
 
 #include <climits>
 #include <string_view>
@@ -33,16 +32,11 @@ constexpr const char* kGhostscriptReadable[] = {
     "/lib",
 };
 
-// The dynamic loader, which the kernel runs for a program.
-constexpr const char* kProgramLoaders[] = {"/lib64/ld-linux-x86-64.so.2",
-                                           "/lib/ld-linux-aarch64.so.1"};
-
 } // namespace
 
 GhostscriptReach ReachOfArguments(const GhostscriptRequest& request) {
     GhostscriptReach reach;
     reach.outputFolder = request.outputFolder;
-    reach.parserProgram = platform::ParserProgramPath();
     for (std::size_t i = 0; i < request.arguments.size(); ++i) {
         if (!request.IsDocument(i))
             continue;
@@ -76,11 +70,6 @@ void ConfineThisThreadTo(const GhostscriptReach& reach) {
     if (!reach.scratchFolder.empty())
         ruleset.AllowWrite(reach.scratchFolder);
     ruleset.AllowDevice("/dev/null");
-    // The page count of a shared rendering is read by the parser program, which confines itself
-    // further; the kernel runs its loader too.
-    ruleset.AllowReadExecute(reach.parserProgram);
-    for (const char* loader : kProgramLoaders)
-        ruleset.AllowReadExecute(loader);
     TraceConfinement(ruleset.RestrictSelf()
                          ? "Ghostscript confined by Landlock to the PDF, its resources and the "
                            "folders it renders and scratches into"

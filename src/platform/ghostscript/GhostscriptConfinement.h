@@ -11,13 +11,11 @@ namespace platform::ghostscript {
 
 // The files one run of Ghostscript needs: read off its arguments, the documents it is given (and
 // what a link among them names) and the folder its output file pattern writes into; and the
-// folder its scratch files go to. The parser program, which counts a long document's pages, is
-// looked for here too, before the child that renders is made.
+// folder its scratch files go to.
 struct GhostscriptReach {
     std::vector<std::string> documents;
     std::string outputFolder;
     std::string scratchFolder;
-    std::string parserProgram;
 };
 GhostscriptReach ReachOfArguments(const GhostscriptRequest& request);
 

@@ -23,8 +23,8 @@ bool OnePageMaps(std::size_t page) {
 }
 
 // The bytes of address space the process has mapped, as RLIMIT_AS counts them. Not read from
-// /proc, which the walls of whoever started it may hide (a confined rendering child's hide every
-// process's entries but its own): the kernel maps one more page only while the mapped bytes and
+// /proc, which the walls of whoever started it may hide (Landlock walls hide every process's
+// entries but the walled one's own): the kernel maps one more page only while the mapped bytes and
 // the page stay within the limit, so the smallest limit under which a page still maps is found
 // by halving, the process's own limit put back after.
 std::optional<rlim_t> MappedBytes() {

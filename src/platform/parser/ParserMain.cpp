@@ -26,7 +26,7 @@ constexpr int kMisused = 2;
 
 // The task, once the walls stand, run on a thread of its own, which inherits them: a sanitized
 // build's runtime learns a new thread's stack from the C library, and the main thread's from
-// /proc, which the walls of a confined rendering child that started the parser hide. Without it
+// /proc, which the walls of a confined process that started the parser would hide. Without it
 // every exception the task throws (qpdf's repairs) would be reported as a stack it cannot find.
 int OnItsOwnThread(const std::function<int()>& task) {
     int code = 1;
