@@ -385,7 +385,16 @@ bool CleanPackage(const std::string& path, int depth, Unpacked& unpacked, bool& 
     return true;
 }
 
-bool CheckDocument(const std::string& path) {
+} // namespace
+
+bool RemoveOutwardLinksFromDocument(const std::string& path, std::chrono::milliseconds timeLimit) {
+    // The parser's global state is set up once here, not in each child.
+    xmlInitParser();
+    return RunBounded([&path] { return RemoveOutwardLinksInProcess(path); }, timeLimit,
+                      kCheckMemory) == BoundedOutcome::Done;
+}
+
+bool RemoveOutwardLinksInProcess(const std::string& path) {
     // The start and the end of the file tell a package.
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
@@ -406,15 +415,6 @@ bool CheckDocument(const std::string& path) {
     Unpacked unpacked;
     bool changed = false;
     return CleanPackage(path, 0, unpacked, changed);
-}
-
-} // namespace
-
-bool RemoveOutwardLinksFromDocument(const std::string& path, std::chrono::milliseconds timeLimit) {
-    // The parser's global state is set up once here, not in each child.
-    xmlInitParser();
-    return RunBounded([&path] { return CheckDocument(path); }, timeLimit, kCheckMemory) ==
-           BoundedOutcome::Done;
 }
 
 } // namespace platform::office

@@ -21,4 +21,8 @@ namespace platform::office {
 // megabytes and is killed past the time limit (none when zero).
 bool RemoveOutwardLinksFromDocument(const std::string& path, std::chrono::milliseconds timeLimit);
 
+// The same check in the calling process, without the limits: what the bounded process runs, and
+// what a fuzzer calls, as a crash in a child of its own would pass it unseen.
+bool RemoveOutwardLinksInProcess(const std::string& path);
+
 } // namespace platform::office
