@@ -51,6 +51,11 @@ failed=()
 # Each input kept once, whole, whatever its length: a regression case must pass as it was found.
 for target in "${targets[@]}"; do
   mapfile -t inputs < <(find "fuzz/corpus/$target" -type f | sort)
+  # Without inputs, libFuzzer would fuzz without end.
+  if ((${#inputs[@]} == 0)); then
+    echo "fuzz: $target has no seeds in fuzz/corpus/$target" >&2
+    exit 1
+  fi
   if ! "build-fuzz/fuzz/fuzz_$target" "${limits[@]}" "${inputs[@]}" \
     >"build-fuzz/logs/$target-corpus.log" 2>&1; then
     tail -n 40 "build-fuzz/logs/$target-corpus.log" >&2
