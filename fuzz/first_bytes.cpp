@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = ScratchFile("file");
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const Start whole = Told(bytes, bytes.size() + 1);
-    for (std::size_t piece : {1, 3, 512})
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{512}})
         if (Told(bytes, piece) != whole)
             std::abort();
     {

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream file(document, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    // No time limit of its own: the fuzzer's is the one that tells a hang.
-    platform::office::RemoveOutwardLinksFromDocument(document, std::chrono::milliseconds(0));
+    // In this process, without limits of its own: the fuzzer's tell a crash, a hang or a leak.
+    platform::office::RemoveOutwardLinksHere(document);
     return 0;
 }

@@ -35,6 +35,9 @@ packages=(
   libzip-dev poppler-utils
   # tests: the sample Word document made again by its script
   python3
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer's runtime, which clang only recommends, and
+  # the symbolizer that names the lines of a finding
+  clang-14 libclang-rt-14-dev llvm-14
   # the Debian package, checked by scripts/package-check.sh
   lintian
   # benchmarks

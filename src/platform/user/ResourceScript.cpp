@@ -360,11 +360,15 @@ private:
             else
                 throw ResourceScriptError("unsupported version field " + field);
         }
-        Blocks(version, L"");
+        Blocks(version, L"", 0);
         return version;
     }
-    // The nested BLOCK and VALUE statements up to the END that closes the current BEGIN.
-    void Blocks(VersionResource& version, const std::wstring& block) {
+    // The nested BLOCK and VALUE statements up to the END that closes the current BEGIN. A version
+    // resource nests two blocks deep; the limit keeps a deeper script from running out the stack.
+    void Blocks(VersionResource& version, const std::wstring& block, int depth) {
+        constexpr int kDeepestBlock = 16;
+        if (depth > kDeepestBlock)
+            throw ResourceScriptError("blocks nested too deep");
         while (!PeekName("END")) {
             const std::string statement = Next().text;
             if (statement == "BLOCK") {
@@ -372,7 +376,7 @@ private:
                 if (!PeekName("BEGIN"))
                     throw ResourceScriptError("expected BEGIN after BLOCK");
                 Next();
-                Blocks(version, name);
+                Blocks(version, name, depth + 1);
             } else if (statement == "VALUE") {
                 const std::wstring name = Widen(ExpectString());
                 Expect(",");

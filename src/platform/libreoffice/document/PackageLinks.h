@@ -23,7 +23,8 @@ namespace platform::office {
 bool RemoveOutwardLinksFromDocument(const std::string& path, std::chrono::milliseconds timeLimit);
 
 // The same check in the calling process, without limits or walls: what the parser program runs
-// once it has confined itself. Its files go beside the copy.
+// once it has confined itself, and what a fuzzer calls, as a crash in a child of its own would
+// pass it unseen. Its files go beside the copy.
 bool RemoveOutwardLinksHere(const std::string& path);
 
 } // namespace platform::office
