@@ -4,6 +4,8 @@
 //   make_test_pdf OUTPUT PAGES noise SIDE_POINTS TILE_POINTS   square pages of tiled noise
 //   make_test_pdf OUTPUT DEPTH nested                          one page of nested forms
 //   make_test_pdf OUTPUT PAGES odd PAGE WIDTH_POINTS HEIGHT_POINTS   Letter, one page of its own
+//   make_test_pdf OUTPUT ENTRIES xref                          a cross-reference stream that
+//                                                              states ENTRIES objects
 #include "TestPdf.h"
 
 #include <cstdio>
@@ -21,6 +23,10 @@ int main(int argc, char** argv) {
                                                     {std::atof(argv[5]), std::atof(argv[6])}));
         return 0;
     }
+    if (argc == 4 && std::strcmp(argv[3], "xref") == 0) {
+        WriteFile(argv[1], MakeHugeXrefStreamPdf(std::atoll(argv[2])));
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[3], "nested") == 0) {
         WriteFile(argv[1], MakeNestedFormsPdf(count));
         return 0;
@@ -30,8 +36,9 @@ int main(int argc, char** argv) {
                      "usage: %s OUTPUT PAGES [WIDTH_POINTS HEIGHT_POINTS]\n"
                      "       %s OUTPUT PAGES noise SIDE_POINTS TILE_POINTS\n"
                      "       %s OUTPUT DEPTH nested\n"
+                     "       %s OUTPUT ENTRIES xref\n"
                      "       %s OUTPUT PAGES odd PAGE WIDTH_POINTS HEIGHT_POINTS\n",
-                     argv[0], argv[0], argv[0], argv[0]);
+                     argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     TestPdfPage size;
