@@ -20,7 +20,8 @@ std::wstring IntermediatePdfName(const std::wstring& tempFolder, unsigned long t
 std::wstring ReserveIntermediatePdf(const std::wstring& tempFolder) {
     const DWORD tick = GetTickCount();
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        const std::wstring path = IntermediatePdfName(tempFolder, DWORD(tick + attempt));
+        const std::wstring path =
+            IntermediatePdfName(tempFolder, tick + static_cast<DWORD>(attempt));
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {

@@ -43,7 +43,7 @@ RenderFolder::RenderFolder() {
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         wchar_t name[32];
         std::swprintf(name, sizeof(name) / sizeof(name[0]), L"render-%.8lX",
-                      static_cast<unsigned long>(DWORD(tick + attempt)));
+                      static_cast<unsigned long>(tick + static_cast<DWORD>(attempt)));
         const std::wstring folder = temp + name;
         if (CreateDirectoryW(folder.c_str(), nullptr)) {
             // Marked while in use, so that a later run clears it if this one is killed.

@@ -30,7 +30,8 @@ TEST(IntermediatePdfTest, TakenNamesAreSkippedAndTheNewOneIsReserved) {
     const DWORD after = GetTickCount();
     // The first free name from the moment of the call: past the taken ones, or, on a machine
     // slow enough to need more than two seconds to get there, that moment's own.
-    const DWORD number = std::stoul(fs::path(reserved).stem().string(), nullptr, 16);
+    const auto number =
+        static_cast<DWORD>(std::stoul(fs::path(reserved).stem().string(), nullptr, 16));
     EXPECT_GE(number, tick + kTaken);
     EXPECT_LE(number, std::max(tick + kTaken, after));
     EXPECT_EQ(reserved, IntermediatePdfName(dir.folder(), number));

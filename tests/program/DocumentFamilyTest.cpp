@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         SavedAs{"rtf.xls", "{\\rtf1\\ansi Hello\\par}", false}, SavedAs{"html.ppt", kHtml, false},
         SavedAs{"html.docx", kHtml, false}, SavedAs{"empty.docx", "", false},
         SavedAs{"empty.xlsx", "", false}, SavedAs{"empty.pptx", "", false}),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& instance) {
+        std::string name = instance.param.name;
         std::replace(name.begin(), name.end(), '.', '_');
         return name;
     });

@@ -157,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Account::Ordinary, Account::OrdinaryFilesOnly,
                                          Account::RootFilesOnly, Account::WithoutEntry),
                        ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(NameOf(std::get<0>(info.param))) +
-               (std::get<1>(info.param) ? "_Confined" : "_Unconfined");
+    [](const auto& instance) {
+        return std::string(NameOf(std::get<0>(instance.param))) +
+               (std::get<1>(instance.param) ? "_Confined" : "_Unconfined");
     });
 
 // A home that cannot hold the profiles: LibreOffice then works in a temporary profile.

@@ -352,10 +352,10 @@ std::vector<std::tuple<Route, bool, Runner>> Settings() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoute, HostileDocumentTest, ::testing::ValuesIn(Settings()),
-                         [](const auto& info) {
-                             const Runner runner = std::get<2>(info.param);
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_Confined" : "_Unconfined") +
+                         [](const auto& instance) {
+                             const Runner runner = std::get<2>(instance.param);
+                             return std::string(std::get<0>(instance.param).name) +
+                                    (std::get<1>(instance.param) ? "_Confined" : "_Unconfined") +
                                     (runner == Runner::OrdinaryAccount      ? "_OrdinaryAccount"
                                      : runner == Runner::ProgramInOddFolder ? "_ProgramInOddFolder"
                                                                             : "");

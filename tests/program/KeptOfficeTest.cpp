@@ -107,8 +107,8 @@ TEST_F(KeptOfficeTest, DocumentsTakenInTurnThroughOneLibreOfficeEachHoldOnlyThei
         EXPECT_NE(text.find(own + "MARKER"), std::string::npos) << text;
         EXPECT_EQ(text.find(std::string(other) + "MARKER"), std::string::npos) << text;
         for (const char* exchange : {"in", "out"}) {
-            const fs::path folder = profiles() / "profile-0" / "files" / exchange;
-            EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << exchange;
+            const fs::path files = profiles() / "profile-0" / "files" / exchange;
+            EXPECT_TRUE(!fs::exists(files) || fs::is_empty(files)) << exchange;
         }
     }
 }

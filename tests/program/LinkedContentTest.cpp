@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                                          LinkingDocument{"linked.pptx", "linked.pptx"},
                                          LinkingDocument{"linked.odp", "linked-odp.ppt"}),
                        ::testing::Bool()),
-    [](const auto& info) {
-        std::string name = std::get<0>(info.param).savedAs;
+    [](const auto& instance) {
+        std::string name = std::get<0>(instance.param).savedAs;
         std::replace(name.begin(), name.end(), '.', '_');
         std::replace(name.begin(), name.end(), '-', '_');
-        return name + (std::get<1>(info.param) ? "_Confined" : "_Unconfined");
+        return name + (std::get<1>(instance.param) ? "_Confined" : "_Unconfined");
     });
 
 // An HTML document whose body's background is a picture of LibreOffice's own installation, which

@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(LibreOffice, EveryKindTest,
                                            Document{"workbook.xls", "workbook", 2, false},
                                            Document{"slides.pptx", "slides", 3, true},
                                            Document{"slides.ppt", "slides", 3, true}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
+                         [](const auto& instance) {
+                             std::string name = instance.param.name;
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
                          });

@@ -120,7 +120,7 @@ const FontCase kOfficeFonts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fonts, EachOfficeFontTest, ::testing::ValuesIn(kOfficeFonts),
-                         [](const auto& info) { return TestName(info.param.stem); });
+                         [](const auto& instance) { return TestName(instance.param.stem); });
 
 TEST_F(OfficeFontsTest, TheJapaneseAndChineseFacesOfOneFontFileAreToldApart) {
     // Noto's faces share one font program, which the PDF names after the Japanese face whichever
@@ -182,6 +182,6 @@ INSTANTIATE_TEST_SUITE_P(Fonts, LineBreaksTest,
                                            LinesCase{"lines-cambria", "lines-caladea", true},
                                            // the text is long enough for other metrics to show
                                            LinesCase{"lines-dejavu", "lines-carlito", false}),
-                         [](const auto& info) { return TestName(info.param.stem); });
+                         [](const auto& instance) { return TestName(instance.param.stem); });
 
 } // namespace

@@ -42,7 +42,7 @@ std::string InstancePipeHash(const std::string& profileUrl, const fs::path& scra
     if (digest.size() < 32)
         return {};
     std::string hash;
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         char hex[3];
         std::snprintf(hex, sizeof hex, "%x",
                       static_cast<unsigned>(std::stoul(digest.substr(2 * i, 2), nullptr, 16)));
@@ -203,9 +203,12 @@ private:
                 if (fd < 0)
                     continue;
                 char line[8192];
-                const ssize_t length = ::read(fd, line, sizeof line);
+                const ssize_t got = ::read(fd, line, sizeof line);
                 ::close(fd);
-                if (length <= 0 || ::memmem(line, length, marker.data(), marker.size()) == nullptr)
+                if (got <= 0)
+                    continue;
+                const auto length = static_cast<std::size_t>(got);
+                if (::memmem(line, length, marker.data(), marker.size()) == nullptr)
                     continue;
                 const char* name =
                     static_cast<const char*>(::memmem(line, length, kAccept, sizeof kAccept - 1));

@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, StockTextsTest,
                          testing::Values(Case{"zh_CN.UTF-8", "Chinese", "打开文件"},
                                          Case{"de_DE.UTF-8", "German", "Datei öffnen"},
                                          Case{"C.UTF-8", "Neutral", "Open File"}),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Case>& instance) {
+                             return instance.param.name;
+                         });
 
 } // namespace

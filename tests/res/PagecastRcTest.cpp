@@ -81,8 +81,10 @@ TEST(PagecastRcTest, IconManifestAndVersion) {
         const std::size_t entry = 6 + 16 * i;
         const int size = byte(entry);
         const int bits = byte(entry + 6) | byte(entry + 7) << 8;
-        const std::size_t offset = byte(entry + 12) | byte(entry + 13) << 8 |
-                                   byte(entry + 14) << 16 | std::size_t(byte(entry + 15)) << 24;
+        const std::size_t offset =
+            static_cast<std::size_t>(byte(entry + 12) | byte(entry + 13) << 8 |
+                                     byte(entry + 14) << 16) |
+            std::size_t{byte(entry + 15)} << 24;
         ASSERT_LT(offset + 40, icon.size());
         EXPECT_EQ(byte(offset), 40) << "stored as a device-independent bitmap";
         images.insert({size, bits});

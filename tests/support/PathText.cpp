@@ -15,7 +15,8 @@ std::string FileUrl(const std::filesystem::path& path) {
     // A path segment's own characters: the unreserved ones, the sub-delimiters, ':' and '@'.
     constexpr const char* kKept = "-._~!$&'()*+,;=:@/";
     std::string url = "file://";
-    for (const unsigned char c : path.string()) {
+    for (const char byte : path.string()) {
+        const auto c = static_cast<unsigned char>(byte);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
             (c != '\0' && std::strchr(kKept, c) != nullptr)) {
             url += static_cast<char>(c);

@@ -205,7 +205,8 @@ std::string MakeHugeXrefStreamPdf(long long entries) {
     const std::string freeEntries(7 * perChunk, '\0');
     for (long long left = entries - static_cast<long long>(offsets.size()) - 1; left > 0;
          left -= perChunk)
-        deflateSome(freeEntries.substr(0, 7 * std::min(left, perChunk)), Z_NO_FLUSH);
+        deflateSome(freeEntries.substr(0, static_cast<std::size_t>(7 * std::min(left, perChunk))),
+                    Z_NO_FLUSH);
     deflateSome({}, Z_FINISH);
     deflateEnd(&zip);
     pdf.bytes += "4 0 obj\n<< /Type /XRef /Size " + std::to_string(entries) +

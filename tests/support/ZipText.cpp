@@ -53,7 +53,7 @@ bool CopyPackageReplacing(const std::string& source, const std::string& target,
     // The replaced parts' texts must outlive the archive until it is written.
     std::vector<std::unique_ptr<std::string>> parts;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
+    for (zip_uint64_t i = 0; static_cast<zip_int64_t>(i) < count; ++i) {
         zip_stat_t stat;
         zip_file_t* file = nullptr;
         if (zip_stat_index(archive.get(), i, 0, &stat) != 0 ||

@@ -116,9 +116,9 @@ protected:
         } context{std::move(script), pressEscape};
         platform::SetDialogShownHook(
             [](HWND dialog, void* raw) {
-                auto* context = static_cast<Context*>(raw);
-                context->script(dialog);
-                if (context->pressEscape)
+                auto* shown = static_cast<Context*>(raw);
+                shown->script(dialog);
+                if (shown->pressEscape)
                     SendMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
             },
             &context);

@@ -50,7 +50,8 @@ int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
     if (hWnd == nullptr || Layer() == nullptr)
         return 0;
     const std::wstring text = Layer()->GetText(hWnd);
-    const auto copied = static_cast<int>(std::min<std::size_t>(text.size(), nMaxCount - 1));
+    const auto copied =
+        static_cast<int>(std::min(text.size(), static_cast<std::size_t>(nMaxCount) - 1));
     std::wmemcpy(lpString, text.c_str(), static_cast<std::size_t>(copied));
     lpString[copied] = L'\0';
     return copied;

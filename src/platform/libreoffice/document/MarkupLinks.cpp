@@ -95,7 +95,7 @@ std::vector<Tag> TagsOf(std::string_view text) {
 std::string ElementAround(const std::vector<Tag>& tags, std::size_t at) {
     const auto after =
         std::upper_bound(tags.begin(), tags.end(), at,
-                         [](std::size_t at, const Tag& tag) { return at < tag.start; });
+                         [](std::size_t offset, const Tag& tag) { return offset < tag.start; });
     if (after == tags.begin() || std::prev(after)->end < at)
         return {};
     return std::prev(after)->element;

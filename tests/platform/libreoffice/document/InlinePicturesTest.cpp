@@ -38,7 +38,8 @@ constexpr const char* kCleanSvg =
 
 std::string Percent(const std::string& text) {
     std::string out;
-    for (unsigned char c : text) {
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
         if (std::isalnum(c))
             out += static_cast<char>(c);
         else {
@@ -52,14 +53,15 @@ std::string Percent(const std::string& text) {
 
 std::string References(const std::string& text) {
     std::string out;
-    for (unsigned char c : text)
-        out += "&#" + std::to_string(c) + ";";
+    for (const char byte : text)
+        out += "&#" + std::to_string(static_cast<unsigned char>(byte)) + ";";
     return out;
 }
 
 std::string Hex(const std::string& bytes) {
     std::ostringstream out;
-    for (unsigned char c : bytes) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         char pair[3];
         std::snprintf(pair, sizeof pair, "%02x", c);
         out << pair;
