@@ -19,4 +19,12 @@ std::optional<unsigned long long> EnvironmentNumber(const char* name) {
     return errno == ERANGE ? std::numeric_limits<unsigned long long>::max() : number;
 }
 
+std::chrono::seconds EnvironmentTimeLimit(const char* name, std::chrono::seconds fallback) {
+    constexpr unsigned long long kCentury = 100ULL * 365 * 24 * 3600;
+    const auto seconds = EnvironmentNumber(name);
+    if (!seconds)
+        return fallback;
+    return std::chrono::seconds(*seconds > kCentury ? 0 : static_cast<long long>(*seconds));
+}
+
 } // namespace platform

@@ -9,15 +9,6 @@
 namespace platform::ghostscript {
 namespace {
 
-// Beyond a century is no limit either.
-std::chrono::seconds Seconds(const char* name, std::chrono::seconds fallback) {
-    const auto seconds = platform::EnvironmentNumber(name);
-    if (!seconds)
-        return fallback;
-    constexpr unsigned long long kCentury = 100ULL * 365 * 24 * 3600;
-    return std::chrono::seconds(*seconds > kCentury ? 0 : static_cast<long long>(*seconds));
-}
-
 // A count given in units of `unit`; one too large to hold is no limit.
 unsigned long long Scaled(const char* name, unsigned long long unit, unsigned long long fallback) {
     const auto number = platform::EnvironmentNumber(name);
@@ -33,8 +24,8 @@ unsigned long long Scaled(const char* name, unsigned long long unit, unsigned lo
 RenderLimits RenderLimitsOfEnvironment() {
     const RenderLimits defaults;
     RenderLimits limits;
-    limits.run = Seconds("PAGECAST_RENDER_TIMEOUT", defaults.run);
-    limits.page = Seconds("PAGECAST_RENDER_PAGE_TIMEOUT", defaults.page);
+    limits.run = platform::EnvironmentTimeLimit("PAGECAST_RENDER_TIMEOUT", defaults.run);
+    limits.page = platform::EnvironmentTimeLimit("PAGECAST_RENDER_PAGE_TIMEOUT", defaults.page);
     limits.pagePixels = Scaled("PAGECAST_RENDER_MEGAPIXELS", 1000 * 1000, defaults.pagePixels);
     limits.runBytes = Scaled("PAGECAST_RENDER_MEGABYTES", 1024 * 1024, defaults.runBytes);
     limits.memory = Scaled("PAGECAST_RENDER_MEMORY", 1024 * 1024, defaults.memory);

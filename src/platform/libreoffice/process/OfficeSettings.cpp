@@ -11,7 +11,6 @@ namespace {
 
 constexpr unsigned long long kDay = 24ULL * 3600;
 constexpr unsigned long long kYear = 365 * kDay;
-constexpr unsigned long long kCentury = 100 * kYear;
 constexpr rlim_t kMegabyte = 1024 * 1024;
 
 std::chrono::seconds Seconds(unsigned long long seconds) {
@@ -36,17 +35,12 @@ rlim_t BytesFrom(const char* variable, rlim_t defaultMegabytes) {
 } // namespace
 
 std::chrono::seconds OfficeTimeLimit() {
-    const auto seconds = platform::EnvironmentNumber("PAGECAST_OFFICE_TIMEOUT");
-    if (!seconds)
-        return kDefaultOfficeTimeLimit;
-    return *seconds > kCentury ? std::chrono::seconds(0) : Seconds(*seconds);
+    return platform::EnvironmentTimeLimit("PAGECAST_OFFICE_TIMEOUT", kDefaultOfficeTimeLimit);
 }
 
 std::chrono::seconds PackageCheckTimeLimit() {
-    const auto seconds = platform::EnvironmentNumber("PAGECAST_OFFICE_CHECK_TIMEOUT");
-    if (!seconds)
-        return kDefaultPackageCheckTimeLimit;
-    return *seconds > kCentury ? std::chrono::seconds(0) : Seconds(*seconds);
+    return platform::EnvironmentTimeLimit("PAGECAST_OFFICE_CHECK_TIMEOUT",
+                                          kDefaultPackageCheckTimeLimit);
 }
 
 OfficeLimits ReadOfficeLimits() {
