@@ -8,6 +8,7 @@
 #include "ZipText.h"
 #include "platform/ghostscript/shares/CoreUse.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -226,14 +227,17 @@ TEST_F(PagesOnEveryCoreTest, AKilledInstanceEndsTheRenderingAtItsPage) {
 
     const fs::path out = dir.path() / "three";
     fs::create_directories(out);
+    // Three instances, or as many as the cores the process may use hold (two at least).
+    const std::size_t count = std::min(3U, platform::ghostscript::UsableCores());
     ProgramEnvironment environment;
-    environment.set = {
-        {"PAGECAST_RENDER_INSTANCES", "3"}, {"PAGECAST_TRACE", "1"}, {"TMPDIR", tmp().string()}};
+    environment.set = {{"PAGECAST_RENDER_INSTANCES", std::to_string(count)},
+                       {"PAGECAST_TRACE", "1"},
+                       {"TMPDIR", tmp().string()}};
     ChildProgram program({PAGECAST_EXE, pdf.string(), out.string(), "0", "1", "300"}, environment);
-    // Once some pictures are delivered, the instances are the program's three children.
-    ASSERT_TRUE(
-        WaitFor([&] { return FileNames(out).size() >= 5 && ChildrenOf(program.pid()).size() == 3; },
-                std::chrono::seconds(120)));
+    // Once some pictures are delivered, the instances are the program's children.
+    ASSERT_TRUE(WaitFor(
+        [&] { return FileNames(out).size() >= 5 && ChildrenOf(program.pid()).size() == count; },
+        std::chrono::seconds(120)));
     const std::vector<pid_t> instances = ChildrenOf(program.pid());
     ::kill(instances[1], SIGKILL);
     const ProgramRun three = program.Wait();
