@@ -246,7 +246,11 @@ protected:
         rendering.limits.runBytes = runBytes;
         rendering.limits.memory = 0;
         rendering.stdio = {nullptr, &Hear, &Hear, &outcome.heard};
-        rendering.names = SharePictureNames(outcome.heard.folder.string(), "_%03d.jpg");
+        // The folder as an output file pattern has it: a contributor's path may hold a "%".
+        std::string patternFolder;
+        for (const char c : outcome.heard.folder.string())
+            patternFolder += c == '%' ? std::string("%%") : std::string(1, c);
+        rendering.names = SharePictureNames(patternFolder, "_%03d.jpg");
         rendering.outputFolder = outcome.heard.folder.string();
         rendering.ahead = 2 * instances;
         FakeInstances table(script, instances, rendering.names);
