@@ -16,7 +16,8 @@ namespace {
 
 struct Shape {
     const char* document; // a fixture, made by make-path-fields.py (the .doc by LibreOffice)
-    // How the document's own path is printed: as a path, or as a file URL, not encoded.
+    // How the document's own path is printed: as a path, or as a file URL, not encoded but for a
+    // "%", which stays "%25".
     enum { Path, Url, None } shows;
     std::size_t links; // the hyperlinks LibreOffice's converter makes clickable
     // Links LibreOffice's converter keeps that Pagecast takes out: a picture names them too.
@@ -32,6 +33,13 @@ std::string TextOf(const fs::path& pdf) {
     const ProgramRun run = RunProgram({"/usr/bin/pdftotext", pdf.string(), "-"});
     EXPECT_EQ(run.exitCode, 0) << pdf;
     return run.standardOutput;
+}
+
+std::string PercentEscaped(const fs::path& path) {
+    std::string escaped;
+    for (const char c : path.string())
+        escaped += c == '%' ? std::string("%25") : std::string(1, c);
+    return escaped;
 }
 
 std::string WithoutBlanks(std::string text) {
@@ -87,7 +95,7 @@ TEST_P(ConverterParityTest, ShowsWhatLibreOfficesConverterShows) {
     }
     // What makes the case: the document's own place in its text.
     const std::string place = shape.shows == Shape::Path  ? document.string()
-                              : shape.shows == Shape::Url ? "file://" + document.string()
+                              : shape.shows == Shape::Url ? "file://" + PercentEscaped(document)
                                                           : std::string();
     // Compared without blanks: a long path wraps over lines, at a hyphen or a space.
     EXPECT_NE(WithoutBlanks(expectedText).find(WithoutBlanks(place)), std::string::npos)
