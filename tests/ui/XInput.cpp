@@ -4,6 +4,7 @@
 #include "RunProgram.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -66,9 +67,20 @@ Picture ReadPpm(const std::string& data) {
     return picture;
 }
 
+// ImageMagick reads its temporary folder's name as a pattern, where "%x" is a number: the folder
+// with every "%" doubled, as a contributor's path may hold one.
+ProgramEnvironment MagickEnvironment() {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder;
+    for (const char c : std::string(temporary != nullptr ? temporary : "/tmp"))
+        folder += c == '%' ? std::string("%%") : std::string(1, c);
+    return {{}, {{"MAGICK_TEMPORARY_PATH", folder}}};
+}
+
 Picture Capture(const Window& window) {
-    return ReadPpm(
-        RunProgram({"/usr/bin/import", "-window", window, "-depth", "8", "ppm:-"}).standardOutput);
+    return ReadPpm(RunProgram({"/usr/bin/import", "-window", window, "-depth", "8", "ppm:-"},
+                              MagickEnvironment())
+                       .standardOutput);
 }
 
 } // namespace
