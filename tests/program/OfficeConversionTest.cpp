@@ -271,6 +271,16 @@ TEST_F(LibreOfficeTest, AProfileStaysHeldUntilItsLibreOfficeHasEnded) {
     }
 }
 
+// Whether the process is stopped by a signal: a process that ended before the stop reached it is
+// gone or a zombie.
+bool IsStopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() &&
+           (text[end + 2] == 'T' || text[end + 2] == 't');
+}
+
 TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingHoldsItsProfileUntilItIsKilled) {
     const fs::path cache = dir.path() / "cache";
     // A file where the temporary folder should be: nobody, root included, makes a temporary
@@ -296,27 +306,43 @@ TEST_F(LibreOfficeTest, ALibreOfficeThatHangsWhileEndingHoldsItsProfileUntilItIs
     ASSERT_GE(lock.get(), 0);
 
     // LibreOffice is stopped as soon as its profile is marked as ending, that is once it has
-    // agreed to end: it then hangs while ending.
-    ChildProgram first(Command(Fixture("report.docx"), "1", "0"), environment);
-    const pid_t pagecast = first.pid();
-    std::vector<pid_t> office;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            office = OfficeProcessesOf(pagecast);
-            return !office.empty();
-        },
-        60s));
+    // agreed to end: it then hangs while ending. It may end before the stop reaches it (a slow
+    // test process, a sanitizer's); that run is no case of a hang, and is made again.
     const auto ending = [&] {
         char mark[7] = {};
         return ::pread(lock.get(), mark, 6, 0) == 6 && std::string(mark) == "ending";
     };
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!ending() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(ending()) << "the profile was never marked as ending";
-    for (pid_t pid : office)
-        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    EXPECT_EQ(first.Wait().exitCode, 0) << "pagecast does not wait for it";
+    pid_t pagecast = 0;
+    bool hangs = false;
+    for (int attempt = 0; attempt < 20 && !hangs; ++attempt) {
+        ChildProgram first(Command(Fixture("report.docx"), "1", "0"), environment);
+        pagecast = first.pid();
+        std::vector<pid_t> office;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                office = OfficeProcessesOf(pagecast);
+                return !office.empty();
+            },
+            60s));
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!ending() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(ending()) << "the profile was never marked as ending";
+        for (pid_t pid : office)
+            ::kill(pid, SIGSTOP);
+        hangs = WaitFor([&] { return std::all_of(office.begin(), office.end(), IsStopped); }, 5s);
+        if (!hangs) {
+            for (pid_t pid : office)
+                ::kill(pid, SIGCONT);
+            ASSERT_EQ(first.Wait().exitCode, 0);
+            // Its keeper lets the profile go once LibreOffice has ended.
+            ASSERT_TRUE(WaitFor([&] { return ::flock(lock.get(), LOCK_SH | LOCK_NB) == 0; }, 60s));
+            ::flock(lock.get(), LOCK_UN);
+            continue;
+        }
+        EXPECT_EQ(first.Wait().exitCode, 0) << "pagecast does not wait for it";
+    }
+    ASSERT_TRUE(hangs) << "LibreOffice always ended before it could be stopped";
     EXPECT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), -1) << "the profile stays held meanwhile";
     EXPECT_FALSE(OfficeProcessesOf(pagecast).empty()) << "it still hangs after pagecast has exited";
 
