@@ -209,9 +209,14 @@ TEST_F(RenderBoundsTest, RenderingFailsWithinItsMemory) {
         const ProgramRun run = Pagecast((dir.path() / c.pdf).string(), environment, dpi);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
         EXPECT_EQ(FileNames(out()).size(), c.pictures);
+        // Ghostscript says it ran out (a VMerror), or an allocation of the instance's own C++ code
+        // is refused first and ends it: either way the trace names the limit.
         if (c.exitCode != 0) {
-            EXPECT_NE(run.standardError.find("PAGECAST_RENDER_MEMORY allows"), std::string::npos)
-                << run.standardError;
+            const bool said =
+                run.standardError.find("PAGECAST_RENDER_MEMORY allows") != std::string::npos ||
+                run.standardError.find("refused memory past PAGECAST_RENDER_MEMORY") !=
+                    std::string::npos;
+            EXPECT_TRUE(said) << run.standardError;
         }
     }
 }
