@@ -42,8 +42,8 @@ std::string PercentEscaped(const fs::path& path) {
     return escaped;
 }
 
-std::string WithoutBlanks(std::string text) {
-    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+std::string WithoutBreaks(std::string text) {
+    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0 || c == '-'; });
     return text;
 }
 
@@ -97,8 +97,9 @@ TEST_P(ConverterParityTest, ShowsWhatLibreOfficesConverterShows) {
     const std::string place = shape.shows == Shape::Path  ? document.string()
                               : shape.shows == Shape::Url ? "file://" + PercentEscaped(document)
                                                           : std::string();
-    // Compared without blanks: a long path wraps over lines, at a hyphen or a space.
-    EXPECT_NE(WithoutBlanks(expectedText).find(WithoutBlanks(place)), std::string::npos)
+    // Compared without blanks and hyphens: a long path wraps over lines at a hyphen or a space,
+    // and pdftotext joins a line that ends in a hyphen to the next without it.
+    EXPECT_NE(WithoutBreaks(expectedText).find(WithoutBreaks(place)), std::string::npos)
         << expectedText;
     EXPECT_EQ(PicturesIn(expected.string()) > 0, shape.linksPicture);
 
