@@ -75,7 +75,11 @@ const char* NameOf(Account account) {
 }
 
 uid_t UidWithoutEntry() {
-    for (uid_t uid = 54321; uid < 54400; ++uid) {
+    // One of this test process's own, as the accounts' names are: suites running side by side on
+    // one machine would otherwise see each other's processes and sockets under the same uid. Far
+    // above the ranges that /etc/subuid hands out for user namespaces.
+    const auto first = static_cast<uid_t>(1500000000 + ::getpid() % 100000 * 8);
+    for (uid_t uid = first; uid < first + 8; ++uid) {
         if (::getpwuid(uid) == nullptr && ::getgrgid(uid) == nullptr)
             return uid;
     }
