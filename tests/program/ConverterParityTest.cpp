@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Shape {
-    const char* document; // a fixture, made by make-path-fields.py (the .doc by LibreOffice)
+    const char* document; // a fixture, made by make-path-fields.py (the .doc by LibreOffice, here)
     // How the document's own path is printed: as a path, or as a file URL, not encoded but for a
     // "%", which stays "%25".
     enum { Path, Url, None } shows;
@@ -55,13 +55,26 @@ std::vector<std::string> Sorted(std::vector<std::string> items) {
 // Both converters on a document of the fixtures, in a folder of the test's own.
 class ConverterParity : public OfficeProgramTest {
 protected:
-    // The document in a folder of its own, beside the picture its links name.
+    // The document in a folder of its own, beside the picture its links name. A Word 97 file is
+    // the Word 2007 fixture saved as one by LibreOffice here: Word 97 links a picture by its
+    // absolute path, which must be this folder's.
     fs::path Document(const std::string& name) {
         const fs::path folder = dir.path() / "shared docs";
         fs::create_directories(folder / "sub");
         fs::copy_file(fs::path(PAGECAST_FIXTURES) / "red.png", folder / "red.png");
         const fs::path document = folder / name;
-        fs::copy_file(fs::path(PAGECAST_FIXTURES) / name, document);
+        if (document.extension() != ".doc") {
+            fs::copy_file(fs::path(PAGECAST_FIXTURES) / name, document);
+            return document;
+        }
+        const fs::path saved = fs::path(document).replace_extension(".docx");
+        fs::copy_file(fs::path(PAGECAST_FIXTURES) / saved.filename(), saved);
+        const ProgramRun run = RunProgram(
+            {"/usr/bin/soffice", "-env:UserInstallation=" + FileUrl(dir.path() / "soffice-profile"),
+             "--headless", "--convert-to", "doc", "--outdir", folder.string(), saved.string()},
+            Environment());
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        fs::remove(saved);
         return document;
     }
 
