@@ -11,6 +11,7 @@
 #include "TestPdf.h"
 
 #include "platform/confine/Landlock.h"
+#include "platform/libreoffice/OfficeProgram.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -32,11 +33,7 @@ std::string RichTextLinking(const std::string& first, const std::string& second)
 class ConfinedConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(bin());
-        fs::copy_file(PAGECAST_EXE, bin() / "pagecast");
-        fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
-        fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, bin() / "pagecast-office-files.so");
-        fs::copy_file(PAGECAST_PARSER, bin() / "pagecast-parser");
+        CopyProgramInto(bin());
         fs::create_directories(out());
         WriteFile(picture().string(), OnePixelBmp(0x0000FF));
         WriteFile(source().string(), RichTextLinking(FileUrl(picture()), server.Url() + "red.bmp"));

@@ -31,11 +31,7 @@ namespace {
 class LibreOfficeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(bin());
-        fs::copy_file(PAGECAST_EXE, program());
-        fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
-        fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, bin() / "pagecast-office-files.so");
-        fs::copy_file(PAGECAST_PARSER, bin() / "pagecast-parser");
+        CopyProgramInto(bin());
         fs::create_directories(out());
     }
     fs::path bin() const { return dir.path() / "bin"; }

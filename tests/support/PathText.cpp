@@ -28,3 +28,10 @@ std::string FileUrl(const std::filesystem::path& path) {
     }
     return url;
 }
+
+std::string PercentDoubled(const std::string& text) {
+    std::string doubled;
+    for (const char c : text)
+        doubled += c == '%' ? std::string("%%") : std::string(1, c);
+    return doubled;
+}

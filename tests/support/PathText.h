@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <string>
 
+// The text with every "%" doubled: a path inside a pattern that a printf-like reader formats
+// (Ghostscript's output file, ImageMagick's temporary folder).
+std::string PercentDoubled(const std::string& text);
+
 // The path as one word of a POSIX shell's command line, whatever it holds.
 std::string ShellQuoted(const std::string& text);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "XInput.h"
 
+#include "PathText.h"
 #include "RunProgram.h"
 
 #include <cmath>
@@ -71,10 +72,8 @@ Picture ReadPpm(const std::string& data) {
 // with every "%" doubled, as a contributor's path may hold one.
 ProgramEnvironment MagickEnvironment() {
     const char* temporary = std::getenv("TMPDIR");
-    std::string folder;
-    for (const char c : std::string(temporary != nullptr ? temporary : "/tmp"))
-        folder += c == '%' ? std::string("%%") : std::string(1, c);
-    return {{}, {{"MAGICK_TEMPORARY_PATH", folder}}};
+    return {{},
+            {{"MAGICK_TEMPORARY_PATH", PercentDoubled(temporary != nullptr ? temporary : "/tmp")}}};
 }
 
 Picture Capture(const Window& window) {

@@ -3,6 +3,7 @@
 // process of its own, since a policy cannot be lifted again. Ghostscript runs with its own file
 // safety off (-dNOSAFER) over a PostScript document that tries each file, so only the
 // confinement stands between a document and the files around it.
+#include "PathText.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 
@@ -57,10 +58,8 @@ Output RunGhostscript(const fs::path& document, const fs::path& outputFolder,
     std::vector<std::string> arguments = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dNOSAFER"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     // Ghostscript reads the pattern as a format: a percent sign of the folder's is doubled.
-    std::string folder;
-    for (const char c : (outputFolder / "").string())
-        folder += c == '%' ? std::string("%%") : std::string(1, c);
-    arguments.push_back("-sOutputFile=" + folder + "_%03d.jpg");
+    arguments.push_back("-sOutputFile=" + PercentDoubled((outputFolder / "").string()) +
+                        "_%03d.jpg");
     arguments.push_back(document.string());
     std::vector<char*> argv;
     for (auto& argument : arguments)

@@ -19,6 +19,16 @@
 #include <sstream>
 #include <thread>
 
+// The built program with the modules and the parser it finds beside itself, copied into `bin`.
+inline void CopyProgramInto(const std::filesystem::path& bin) {
+    namespace fs = std::filesystem;
+    fs::create_directories(bin);
+    fs::copy_file(PAGECAST_EXE, bin / "pagecast");
+    fs::copy_file(PAGECAST_OFFICE_MODULE, bin / "pagecast-office.so");
+    fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, bin / "pagecast-office-files.so");
+    fs::copy_file(PAGECAST_PARSER, bin / "pagecast-parser");
+}
+
 // The LibreOffice processes that a pagecast process started: their pipe names carry its id.
 inline std::vector<pid_t> OfficeProcessesOf(pid_t pagecast) {
     return ProcessesWithCommandLine("name=pagecast-" + std::to_string(pagecast) + "-");
@@ -120,11 +130,7 @@ class OfficeProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        fs::create_directories(bin());
-        fs::copy_file(PAGECAST_EXE, program());
-        fs::copy_file(PAGECAST_OFFICE_MODULE, bin() / "pagecast-office.so");
-        fs::copy_file(PAGECAST_OFFICE_FILE_GUARD, bin() / "pagecast-office-files.so");
-        fs::copy_file(PAGECAST_PARSER, bin() / "pagecast-parser");
+        CopyProgramInto(bin());
         fs::create_directories(out());
         fs::create_directories(cache());
         fs::create_directories(temp());

@@ -5,6 +5,7 @@
 // pictures past their bytes.
 #include "platform/ghostscript/shares/RenderSupervisor.h"
 
+#include "PathText.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 
@@ -247,10 +248,8 @@ protected:
         rendering.limits.memory = 0;
         rendering.stdio = {nullptr, &Hear, &Hear, &outcome.heard};
         // The folder as an output file pattern has it: a contributor's path may hold a "%".
-        std::string patternFolder;
-        for (const char c : outcome.heard.folder.string())
-            patternFolder += c == '%' ? std::string("%%") : std::string(1, c);
-        rendering.names = SharePictureNames(patternFolder, "_%03d.jpg");
+        rendering.names =
+            SharePictureNames(PercentDoubled(outcome.heard.folder.string()), "_%03d.jpg");
         rendering.outputFolder = outcome.heard.folder.string();
         rendering.ahead = 2 * instances;
         FakeInstances table(script, instances, rendering.names);

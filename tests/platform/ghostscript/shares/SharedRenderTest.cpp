@@ -4,6 +4,7 @@
 // reported, and nothing past a page without a picture or a failed instance.
 #include "platform/ghostscript/shares/SharedRender.h"
 
+#include "PathText.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
 
@@ -166,9 +167,7 @@ protected:
         fs::create_directories(heard.folder);
         // As the program writes it: a "%" of the folder's path doubled, so that only the page's
         // number is formatted (the build's path may hold one).
-        std::string folder;
-        for (const char c : heard.folder.string())
-            folder += c == '%' ? std::string("%%") : std::string(1, c);
+        const std::string folder = PercentDoubled(heard.folder.string());
         const std::vector<std::string> arguments = {
             "pdf2img",       "-dNOPAUSE", "-dBATCH",
             "-sDEVICE=jpeg", "-r300",     "-sOutputFile=" + folder + "/_%03d.jpg",
