@@ -144,6 +144,28 @@ TEST_F(PagesOnEveryCoreTest, SeveralInstancesGiveWhatOneGives) {
     }
 }
 
+// Instances start before the pages are counted, as many as the document's objects could make
+// pages worth; those its four pages are not worth are ended before they draw, and leave nothing.
+TEST_F(PagesOnEveryCoreTest, InstancesThePagesAreNotWorthEndBeforeTheyDraw) {
+    const fs::path pdf = dir.path() / "short.pdf";
+    WriteFile(pdf.string(), MakeTestPdf(4, {612, 792}));
+    const ProgramRun one = Pagecast(pdf, dir.path() / "one", {{"PAGECAST_RENDER_INSTANCES", "1"}});
+    const ProgramRun asked =
+        Pagecast(pdf, dir.path() / "asked", {{"PAGECAST_RENDER_INSTANCES", "3"}});
+    ASSERT_EQ(one.exitCode, 0) << one.standardError;
+    ASSERT_EQ(asked.exitCode, 0) << asked.standardError;
+    EXPECT_NE(asked.standardError.find("(4, as the page tree states them) in 2 instances at once"),
+              std::string::npos)
+        << asked.standardError;
+    EXPECT_EQ(FileNames(dir.path() / "asked"), PictureNames(4));
+    for (const std::string& name : PictureNames(4)) {
+        EXPECT_TRUE(ReadFile((dir.path() / "one" / name).string()) ==
+                    ReadFile((dir.path() / "asked" / name).string()))
+            << name << " differs";
+    }
+    EXPECT_TRUE(FilesUnder(tmp()).empty());
+}
+
 // The PDF an office document is exported to is shared out as a PDF given is: its pages are
 // counted in the confined child that renders, after the office module has mapped its libraries.
 TEST_F(PagesOnEveryCoreTest, ALongOfficeDocumentIsSharedOut) {

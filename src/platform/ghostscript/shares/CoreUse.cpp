@@ -95,7 +95,12 @@ std::optional<double> CoreIdleness::IdleSince() {
 
 unsigned InstancesForIdleCores(double idle, double ours, unsigned cap) {
     const double free = std::max(0.0, idle) + std::max(0.0, ours);
-    const auto instances = static_cast<long long>(std::floor(free + 0.5));
+    // No core is ever wholly free: interrupts, a hypervisor's steal and other sessions' short
+    // tasks take a little of each, some tenth of seven idle cores here. An instance that gets
+    // most of a core is worth its start, but none is held beyond the cores seen free.
+    constexpr double kWorthACore = 0.85;
+    const auto instances = std::min(static_cast<long long>(std::floor(free / kWorthACore)),
+                                    static_cast<long long>(std::ceil(free)));
     return static_cast<unsigned>(std::clamp<long long>(instances, 1, std::max(cap, 1U)));
 }
 

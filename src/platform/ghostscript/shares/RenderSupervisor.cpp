@@ -439,18 +439,23 @@ private:
         }
     }
 
-    // Every page is in place: the instance that drew the last ends the document, the others stop.
+    // Every page is in place: the instance that drew the last ends the document, the others,
+    // which have nothing more to say, are ended.
     void Finish() {
         const std::size_t ender = m_pages.back().instance;
         if (m_watched[ender].told == OrderKind::End)
             return;
         for (std::size_t index = 0; index < m_watched.size(); ++index) {
             Watched& watched = m_watched[index];
-            if (watched.told == OrderKind::Draw && !watched.ended) {
-                watched.told = index == ender ? OrderKind::End : OrderKind::Stop;
-                if (index == ender)
-                    Busy(watched);
-                m_table.Tell(index, {watched.told, 0});
+            if (watched.told != OrderKind::Draw || watched.ended)
+                continue;
+            if (index == ender) {
+                watched.told = OrderKind::End;
+                Busy(watched);
+                m_table.Tell(index, {OrderKind::End, 0});
+            } else {
+                watched.told = OrderKind::Stop;
+                End(index);
             }
         }
         if (m_watched[ender].ended)

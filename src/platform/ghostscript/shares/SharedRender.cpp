@@ -206,10 +206,13 @@ int DrawPagesTold(const InstanceWork& work, std::vector<std::string> options, st
         order = {};
     }
     // The instance told to end the document says, as one instance would at its end, what
-    // Ghostscript had to repair.
+    // Ghostscript had to repair. Every picture is whole and in place by then (each page is a file
+    // of its own, closed as it is written), so the process ends without Ghostscript's own exit,
+    // which would only free what the process's end frees at once.
     if (code == 0 && order.kind == OrderKind::End) {
         code = calls.runString(work.instance, "runpdfend", 0, &exitCode);
         output.Flush();
+        return code == gs_error_Quit ? 0 : code;
     }
     const int exited = calls.exit(work.instance);
     return code == 0 || code == gs_error_Quit ? exited : code;
@@ -281,6 +284,11 @@ public:
     ~InstanceProcesses() override {
         for (std::size_t index = 0; index < m_processes.size(); ++index)
             Kill(index);
+        // All were told at once, and end side by side; once they are gone nothing more is written.
+        for (const pid_t pid : m_ending) {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
         // What the share instances left under names of their own.
         if (DIR* folder = ::opendir(m_outputFolder.c_str())) {
             const int fd = ::dirfd(folder);
@@ -306,9 +314,9 @@ public:
         }
     }
 
-    // The processor time the instances have taken so far, in seconds: the kernel's clock of
-    // each one's CPU time, or where it cannot be read, all the time since it started. An instance
-    // that waited for a core busy with other work has not taken it.
+    // The processor time the instances have taken so far, in seconds: the kernel's clock of each
+    // one's CPU time, or where it cannot be read, all the time since it started. An instance that
+    // waited for a core busy with other work has not taken it.
     double BusySeconds() const {
         double seconds = 0;
         for (const Process& process : m_processes) {
@@ -365,12 +373,13 @@ public:
                               static_cast<ssize_t>(sizeof(order));
     }
 
+    // Killed, and reaped as the table ends: a process's end frees its memory, which takes
+    // milliseconds that the others' ends and the rendering's own go on meanwhile.
     void Kill(std::size_t index) override {
         Process& process = m_processes[index];
         if (process.pid > 0) {
             ::kill(process.pid, SIGKILL);
-            while (::waitpid(process.pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
+            m_ending.push_back(process.pid);
             process.pid = -1;
         }
         process.reports.reset(-1);
@@ -454,6 +463,7 @@ private:
     unsigned long long m_memory;
     std::string m_outputFolder;
     std::vector<Process> m_processes;
+    std::vector<pid_t> m_ending; // killed, not yet reaped
 };
 
 } // namespace
@@ -469,17 +479,17 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
     const int dpi = request.resolution;
     const std::size_t slash = pattern.rfind('/');
     struct stat file {};
-    // Every page is an object of its own: a document that states fewer objects than the fewest
-    // pages worth sharing is drawn as given, as a small one always was, without a page count.
-    const auto mayHoldPagesWorthSharing = [](const std::string& document, int resolution) {
-        const std::optional<long long> objects = StatedObjectCount(document);
-        return !objects || *objects > FewestPagesWorthSharing(resolution);
-    };
+    // Every page is an object of its own, beside the free list's head, the catalog and the page
+    // tree's root: a document that states fewer objects than the fewest pages worth sharing is
+    // drawn as given, as a small one always was, without a page count.
     const bool shareable =
         arguments.size() > 2 && arguments.back()[0] != '-' && dpi > 0 &&
         slash != std::string::npos && !outputFolder.empty() && limits.instances != 1 && most > 1 &&
-        ::stat(arguments.back().c_str(), &file) == 0 && MayBeWorthSharing(file.st_size, dpi) &&
-        mayHoldPagesWorthSharing(arguments.back(), dpi);
+        ::stat(arguments.back().c_str(), &file) == 0 && MayBeWorthSharing(file.st_size, dpi);
+    const std::optional<long long> objects =
+        shareable ? StatedObjectCount(arguments.back()) : std::nullopt;
+    const int mostPages =
+        objects ? static_cast<int>(std::clamp<long long>(*objects - 3, 0, INT_MAX)) : INT_MAX;
 
     InstanceWork work;
     work.instance = instance;
@@ -513,48 +523,52 @@ int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
                                 {"-c", PageSizeCheckProgram(limits.pagePixels)});
     }
     InstanceProcesses instances(work, resources.prepare, limits.memory, outputFolder);
-    if (!shareable) {
+    if (!shareable || mostPages < FewestPagesWorthSharing(dpi)) {
         if (!instances.StartWhole())
             return gs_error_Fatal;
         return SuperviseRendering(instances, rendering);
     }
 
-    // The first instance starts at once, and the pages are counted meanwhile on another core: a
-    // document that is not shared out waits for nothing. The instances the pages are worth start
-    // as soon as they are counted, while it is seen how many cores stand idle: each is at work a
-    // Ghostscript start sooner (some 45 ms), and those the idle cores would not hold are ended
-    // before they are given a page.
+    // Every instance the document may be worth starts at once, as many as its stated objects
+    // could make pages, and the pages are counted meanwhile on another core: each is at work as
+    // soon as the first (a Ghostscript start is some 45 ms), a document that is not shared out
+    // waits for nothing, and those the pages or the idle cores would not hold are ended before
+    // they are given a page.
+    std::size_t starting = InstancesWorthStarting(mostPages, dpi, most);
+    if (limits.instances > 1)
+        starting = std::min<std::size_t>(starting, limits.instances);
+    // The rendering's memory in equal shares, the first instance's too. Those kept keep the share
+    // they started with: a hard limit, once lowered, is raised only with a privilege.
+    const unsigned long long share = limits.memory / starting;
+    if (!instances.StartShare(starting > 1 ? share : 0))
+        return gs_error_Fatal;
+    std::size_t started = 1;
+    while (started < starting && instances.StartShare(share))
+        ++started;
+    // The cores are looked at once every instance is at work: what they do then is either this
+    // rendering's own or another's.
     CoreIdleness* idleness = resources.idleness;
     if (idleness != nullptr)
         idleness->Restart();
-    const double before = ProcessorSeconds();
+    const double before = ProcessorSeconds() + instances.BusySeconds();
     const auto start = std::chrono::steady_clock::now();
-    if (!instances.StartShare(0))
-        return gs_error_Fatal;
     const std::optional<int> pages = CountPdfPages(work.document, kCountLimit);
-    std::size_t count = pages ? InstancesWorthStarting(*pages, dpi, most) : 1;
-    if (count > 1 && limits.instances > 1)
-        count = std::min<std::size_t>(count, limits.instances);
-    // The rendering's memory in equal shares, the first instance's too.
-    const unsigned long long share = limits.memory / count;
-    if (count > 1 && share > 0)
-        instances.HoldEachTo(share);
-    std::size_t started = 1;
-    while (started < count && instances.StartShare(share))
-        ++started;
+    const std::size_t count = pages ? InstancesWorthStarting(*pages, dpi, most) : 1;
+    if (count < started) {
+        instances.KeepFirst(count);
+        started = instances.Count();
+    }
     if (started > 1 && limits.instances == 0) {
         const std::optional<double> idle =
             idleness != nullptr ? idleness->IdleSince() : std::nullopt;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // What kept cores busy meanwhile was partly this rendering's own: the instances, and the
-        // count.
+        // count with this process.
         const double ours =
-            (ProcessorSeconds() - before + instances.BusySeconds()) / std::max(seconds, 1e-3);
+            (ProcessorSeconds() + instances.BusySeconds() - before) / std::max(seconds, 1e-3);
         const std::size_t held =
             std::min<std::size_t>(started, idle ? InstancesForIdleCores(*idle, ours, most) : most);
-        // Those kept keep the share they started with: a hard limit, once lowered, is raised
-        // only with a privilege.
         if (held < started) {
             instances.KeepFirst(held);
             started = held;

@@ -33,11 +33,11 @@ struct RenderResources {
 // (RenderSupervisor.h) that keeps `limits`: what they write goes to `stdio` on the calling
 // thread, the pictures to the folder of the output file pattern under the names one instance
 // gives them, and their page reports come in page order ("Processing pages 1 through N.", then
-// "Page 1" on), each page's only once its earlier picture is in place. A first process starts its
-// instance at once while the pages are counted (CountPdfPages); where they are worth it
-// (InstancesWorthStarting), more start: as many as `limits.instances` asks, or as stand idle,
-// within the usable cores and as many as `limits.memory` and the memory left hold (MemoryUse.h),
-// each held to an equal share of `limits.memory`. Each draws one page at a time, whichever is
+// "Page 1" on), each page's only once its earlier picture is in place. As many processes as the
+// document's stated objects could make pages worth (InstancesWorthStarting) start at once, each
+// held to an equal share of `limits.memory`, within the usable cores, `limits.instances` and as
+// many as `limits.memory` and the memory left hold (MemoryUse.h); while they start the pages are
+// counted (CountPdfPages), and those the count or the idle cores would not hold are ended. Each draws one page at a time, whichever is
 // next, at most two an instance ahead of the page whose turn it is. Where the document is not
 // worth sharing, or the instances cannot open it page by page, one instance runs it as given.
 // Returns Ghostscript's code, the failing page's where one failed.

@@ -85,6 +85,9 @@ TEST(CoreUseTest, InstancesTakeTheCoresNothingElseKeepsBusy) {
     const Case cases[] = {
         {0, 2, 2, 2},      // an idle machine of two, both busy with the start
         {0, 1.2, 2, 1},    // another conversion on the other core
+        {0, 1.4, 2, 1},    //
+        {0, 6.3, 7, 7},    // seven idle cores, a little of each taken by the machine itself
+        {0, 5.7, 7, 6},    // one of seven busy with another's work
         {5.6, 2, 8, 8},    //
         {13, 1.9, 32, 15}, // fifteen cores nothing else uses
         {30, 2, 8, 8},     // at most the cap
