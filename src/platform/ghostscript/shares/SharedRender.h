@@ -37,10 +37,10 @@ struct RenderResources {
 // document's stated objects could make pages worth (InstancesWorthStarting) start at once, each
 // held to an equal share of `limits.memory`, within the usable cores, `limits.instances` and as
 // many as `limits.memory` and the memory left hold (MemoryUse.h); while they start the pages are
-// counted (CountPdfPages), and those the count or the idle cores would not hold are ended. Each draws one page at a time, whichever is
-// next, at most two an instance ahead of the page whose turn it is. Where the document is not
-// worth sharing, or the instances cannot open it page by page, one instance runs it as given.
-// Returns Ghostscript's code, the failing page's where one failed.
+// counted (CountPdfPages), and those the count or the idle cores would not hold are ended. Each
+// draws one page at a time, whichever is next, at most two an instance ahead of the page whose turn
+// it is. Where the document is not worth sharing, or the instances cannot open it page by page, one
+// instance runs it as given. Returns Ghostscript's code, the failing page's where one failed.
 int RenderInShares(void* instance, const GhostscriptEntryPoints& calls,
                    const GhostscriptRequest& request, const GhostscriptStdio& stdio,
                    const RenderLimits& limits, const RenderResources& resources);
