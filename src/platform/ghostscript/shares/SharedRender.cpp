@@ -306,31 +306,13 @@ public:
         return Start(InstanceRole::Share, share > 0 ? share : m_memory);
     }
 
-    // Holds every instance to `share` bytes of data more than it started with.
-    void HoldEachTo(unsigned long long share) {
-        for (const Process& process : m_processes) {
-            if (process.pid > 0 && process.base)
-                LimitData(process.pid, *process.base, share);
-        }
-    }
-
-    // The processor time the instances have taken so far, in seconds: the kernel's clock of each
-    // one's CPU time, or where it cannot be read, all the time since it started. An instance that
-    // waited for a core busy with other work has not taken it.
+    // The processor time the instances have taken so far, in seconds, those ended too: the
+    // kernel's clock of each one's CPU time, or where it cannot be read, all the time since it
+    // started. An instance that waited for a core busy with other work has not taken it.
     double BusySeconds() const {
-        double seconds = 0;
-        for (const Process& process : m_processes) {
-            if (process.pid <= 0)
-                continue;
-            clockid_t clock{};
-            timespec used{};
-            if (::clock_getcpuclockid(process.pid, &clock) == 0 &&
-                ::clock_gettime(clock, &used) == 0)
-                seconds +=
-                    static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
-            else
-                seconds += std::chrono::duration<double>(Clock::now() - process.started).count();
-        }
+        double seconds = m_busyOfEnded;
+        for (const Process& process : m_processes)
+            seconds += ProcessSeconds(process);
         return seconds;
     }
 
@@ -378,6 +360,7 @@ public:
     void Kill(std::size_t index) override {
         Process& process = m_processes[index];
         if (process.pid > 0) {
+            m_busyOfEnded += ProcessSeconds(process);
             ::kill(process.pid, SIGKILL);
             m_ending.push_back(process.pid);
             process.pid = -1;
@@ -396,6 +379,16 @@ private:
         std::string received; // a report not yet whole
         Clock::time_point started = Clock::now();
     };
+
+    static double ProcessSeconds(const Process& process) {
+        if (process.pid <= 0)
+            return 0;
+        clockid_t clock{};
+        timespec used{};
+        if (::clock_getcpuclockid(process.pid, &clock) == 0 && ::clock_gettime(clock, &used) == 0)
+            return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+        return std::chrono::duration<double>(Clock::now() - process.started).count();
+    }
 
     bool Start(InstanceRole role, unsigned long long share) {
         const std::size_t index = m_processes.size();
@@ -464,6 +457,7 @@ private:
     std::string m_outputFolder;
     std::vector<Process> m_processes;
     std::vector<pid_t> m_ending; // killed, not yet reaped
+    double m_busyOfEnded = 0;    // the processor time of those killed, until they were
 };
 
 } // namespace
