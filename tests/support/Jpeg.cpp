@@ -53,12 +53,15 @@ JpegInfo ReadJpegInfo(const std::string& bytes) {
     return info;
 }
 
+std::string PagePictureName(int page) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "_%03d.jpg", page);
+    return name;
+}
+
 std::vector<std::string> PictureNames(int pages) {
     std::vector<std::string> names;
-    for (int page = 1; page <= pages; ++page) {
-        char name[16];
-        std::snprintf(name, sizeof(name), "_%03d.jpg", page);
-        names.push_back(name);
-    }
+    for (int page = 1; page <= pages; ++page)
+        names.push_back(PagePictureName(page));
     return names;
 }

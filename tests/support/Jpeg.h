@@ -15,5 +15,8 @@ struct JpegInfo {
 
 JpegInfo ReadJpegInfo(const std::string& bytes);
 
+// The name one Ghostscript instance gives the picture of `page`: _001.jpg for the first.
+std::string PagePictureName(int page);
+
 // The names one Ghostscript instance gives the pictures of pages 1 to `pages`: _001.jpg on.
 std::vector<std::string> PictureNames(int pages);

@@ -5,6 +5,7 @@
 // pictures past their bytes.
 #include "platform/ghostscript/shares/RenderSupervisor.h"
 
+#include "Jpeg.h"
 #include "PathText.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
@@ -188,12 +189,6 @@ private:
     Clock::time_point m_now{};
 };
 
-std::string PictureName(int page) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "_%03d.jpg", page);
-    return name;
-}
-
 // What the rendering said, and each "Page N" said before page N-1's picture was in place.
 struct Heard {
     fs::path folder;
@@ -206,7 +201,7 @@ int Hear(void* handle, const char* text, int length) {
     const std::string line(text, static_cast<std::size_t>(length));
     int page = 0;
     if (std::sscanf(line.c_str(), "Page %d", &page) == 1 && page > 1 &&
-        !fs::exists(heard.folder / PictureName(page - 1)))
+        !fs::exists(heard.folder / PagePictureName(page - 1)))
         heard.misplaced.push_back(line);
     heard.said += line;
     return length;
@@ -217,13 +212,6 @@ std::string SaidOf(int first, int last) {
     for (int page = first; page <= last; ++page)
         said += "Page " + std::to_string(page) + "\ndrawing " + std::to_string(page) + "\n";
     return said;
-}
-
-std::vector<std::string> PicturesOf(int pages) {
-    std::vector<std::string> names;
-    for (int page = 1; page <= pages; ++page)
-        names.push_back(PictureName(page));
-    return names;
 }
 
 class RenderSupervisorTest : public ::testing::Test {
@@ -290,7 +278,7 @@ TEST_F(RenderSupervisorTest, PagesComeInOrderWithWhatWasSaidWhileTheyWereDrawn) 
         EXPECT_EQ(outcome.heard.said,
                   "opening\nProcessing pages 1 through 12.\n" + SaidOf(1, 12) + "the end\n");
         EXPECT_TRUE(outcome.heard.misplaced.empty()) << outcome.heard.misplaced.front();
-        EXPECT_EQ(outcome.pictures, PicturesOf(12));
+        EXPECT_EQ(outcome.pictures, PictureNames(12));
     }
 }
 
@@ -332,7 +320,7 @@ TEST_F(RenderSupervisorTest, EndsWhereOneInstanceWouldEnd) {
         EXPECT_EQ(outcome.heard.said,
                   "opening\nProcessing pages 1 through 12.\n" + SaidOf(1, last - 1) + c.saidLast);
         EXPECT_TRUE(outcome.heard.misplaced.empty()) << outcome.heard.misplaced.front();
-        EXPECT_EQ(outcome.pictures, PicturesOf(c.pictures));
+        EXPECT_EQ(outcome.pictures, PictureNames(c.pictures));
         EXPECT_GE(outcome.killed, 1U) << "the instances left are ended";
         // Where it ends, not at the run's time limit.
         EXPECT_LT(outcome.took, 400s);
@@ -360,7 +348,7 @@ TEST_F(RenderSupervisorTest, ADocumentNotOpenedPageByPageIsDrawnWhole) {
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(outcome.heard.said,
               "Processing pages 1 through 5.\nPage 1\nPage 2\nPage 3\nPage 4\nPage 5\n");
-    EXPECT_EQ(outcome.pictures, PicturesOf(5));
+    EXPECT_EQ(outcome.pictures, PictureNames(5));
     const Outcome bounded = Supervise(script, 3, 250);
     EXPECT_EQ(bounded.code, gs_error_limitcheck);
     EXPECT_EQ(bounded.heard.said, "Processing pages 1 through 5.\nPage 1\nPage 2\nPage 3\n");

@@ -4,6 +4,7 @@
 // reported, and nothing past a page without a picture or a failed instance.
 #include "platform/ghostscript/shares/SharedRender.h"
 
+#include "Jpeg.h"
 #include "PathText.h"
 #include "ScopedTempDir.h"
 #include "TestPdf.h"
@@ -132,12 +133,6 @@ struct Heard {
     std::vector<std::string> misplaced;
 };
 
-std::string PictureName(int page) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "_%03d.jpg", page);
-    return name;
-}
-
 int HearOutput(void* handle, const char* text, int length) {
     auto& heard = *static_cast<Heard*>(handle);
     for (int i = 0; i < length; ++i) {
@@ -146,7 +141,7 @@ int HearOutput(void* handle, const char* text, int length) {
             continue;
         int page = 0;
         if (std::sscanf(heard.line.c_str(), "Page %d", &page) == 1 && page > 1 &&
-            ReadFile((heard.folder / PictureName(page - 1)).string()) !=
+            ReadFile((heard.folder / PagePictureName(page - 1)).string()) !=
                 "picture of page " + std::to_string(page - 1))
             heard.misplaced.push_back(heard.line);
         heard.said += heard.line;
@@ -203,13 +198,6 @@ std::string SaidOf(int first, int last) {
     return said;
 }
 
-std::vector<std::string> PicturesOf(int pages) {
-    std::vector<std::string> names;
-    for (int page = 1; page <= pages; ++page)
-        names.push_back(PictureName(page));
-    return names;
-}
-
 TEST_F(SharedRenderTest, PagesAreSaidInOrderEachAfterThePictureBeforeIt) {
     struct Case {
         const char* what;
@@ -232,7 +220,7 @@ TEST_F(SharedRenderTest, PagesAreSaidInOrderEachAfterThePictureBeforeIt) {
                                   std::to_string(c.fake.pages) + ".\n" + SaidOf(1, c.fake.pages) +
                                   "the end\n");
         EXPECT_TRUE(heard.misplaced.empty()) << heard.misplaced.front();
-        EXPECT_EQ(Pictures(heard), PicturesOf(c.fake.pages));
+        EXPECT_EQ(Pictures(heard), PictureNames(c.fake.pages));
     }
 }
 
@@ -264,7 +252,7 @@ TEST_F(SharedRenderTest, NothingComesAfterAPageWithoutAPicture) {
         EXPECT_EQ(heard.said,
                   "opening\nProcessing pages 1 through 12.\n" + SaidOf(1, c.lastSaid) + failure);
         EXPECT_TRUE(heard.misplaced.empty()) << heard.misplaced.front();
-        EXPECT_EQ(Pictures(heard), PicturesOf(c.lastSaid - 1));
+        EXPECT_EQ(Pictures(heard), PictureNames(c.lastSaid - 1));
     }
 }
 
