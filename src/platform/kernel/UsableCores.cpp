@@ -1,44 +1,35 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/kernel/UsableCores.h"
 
+#include "platform/kernel/ControlGroupFiles.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sched.h>
 #include <sstream>
 
 namespace platform {
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The tightest quota of the control group at `path` under `root` and of those above it.
-std::optional<unsigned> TightestQuota(const std::string& root, std::string path, bool version2) {
+std::optional<unsigned> TightestQuota(const std::string& root, const std::string& path,
+                                      bool version2) {
     std::optional<unsigned> tightest;
-    for (;;) {
-        const std::string folder = root + (path == "/" ? "" : path);
+    for (const std::string& folder : GroupFoldersUpward(root, path)) {
         std::optional<unsigned> quota;
         if (version2) {
-            quota = QuotaCores(ReadText(folder + "/cpu.max"));
+            quota = QuotaCores(ReadKernelText(folder + "/cpu.max"));
         } else {
             long long cfsQuota = -1;
             long long cfsPeriod = 0;
-            std::istringstream(ReadText(folder + "/cpu.cfs_quota_us")) >> cfsQuota;
-            std::istringstream(ReadText(folder + "/cpu.cfs_period_us")) >> cfsPeriod;
+            std::istringstream(ReadKernelText(folder + "/cpu.cfs_quota_us")) >> cfsQuota;
+            std::istringstream(ReadKernelText(folder + "/cpu.cfs_period_us")) >> cfsPeriod;
             quota = QuotaCores(cfsQuota, cfsPeriod);
         }
         if (quota && (!tightest || *quota < *tightest))
             tightest = quota;
-        if (path.empty() || path == "/")
-            return tightest;
-        const std::size_t slash = path.rfind('/');
-        path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
     }
+    return tightest;
 }
 
 } // namespace
@@ -92,7 +83,7 @@ unsigned UsableCores() {
     const int affinity = ::sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
     unsigned cores = static_cast<unsigned>(std::max(affinity, 1));
     if (const std::optional<unsigned> quota =
-            QuotaOfGroups(ReadText("/proc/self/cgroup"), "/sys/fs/cgroup"))
+            QuotaOfGroups(ReadKernelText("/proc/self/cgroup"), "/sys/fs/cgroup"))
         cores = std::min(cores, *quota);
     return std::max(cores, 1U);
 }

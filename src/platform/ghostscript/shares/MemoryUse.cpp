@@ -1,39 +1,29 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/ghostscript/shares/MemoryUse.h"
 
+#include "platform/kernel/ControlGroupFiles.h"
+
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 namespace platform::ghostscript {
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // What memory.max leaves above memory.current in the group at `path` and those above it, at
 // their tightest.
-std::optional<unsigned long long> GroupMemoryLeft(std::string path) {
+std::optional<unsigned long long> GroupMemoryLeft(const std::string& path) {
     std::optional<unsigned long long> tightest;
-    for (;;) {
-        const std::string folder = "/sys/fs/cgroup" + (path == "/" ? std::string() : path);
+    for (const std::string& folder : platform::GroupFoldersUpward("/sys/fs/cgroup", path)) {
         unsigned long long most = 0;
         unsigned long long current = 0;
-        if ((std::istringstream(ReadText(folder + "/memory.max")) >> most) &&
-            (std::istringstream(ReadText(folder + "/memory.current")) >> current)) {
+        if ((std::istringstream(platform::ReadKernelText(folder + "/memory.max")) >> most) &&
+            (std::istringstream(platform::ReadKernelText(folder + "/memory.current")) >> current)) {
             const unsigned long long left = most > current ? most - current : 0;
             tightest = std::min(left, tightest.value_or(left));
         }
-        if (path.empty() || path == "/")
-            return tightest;
-        const std::size_t slash = path.rfind('/');
-        path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
     }
+    return tightest;
 }
 
 } // namespace
@@ -49,8 +39,9 @@ std::optional<unsigned long long> AvailableInMeminfo(const std::string& meminfo)
 }
 
 std::optional<unsigned long long> MemoryLeft() {
-    std::optional<unsigned long long> left = AvailableInMeminfo(ReadText("/proc/meminfo"));
-    std::istringstream groups(ReadText("/proc/self/cgroup"));
+    std::optional<unsigned long long> left =
+        AvailableInMeminfo(platform::ReadKernelText("/proc/meminfo"));
+    std::istringstream groups(platform::ReadKernelText("/proc/self/cgroup"));
     for (std::string line; std::getline(groups, line);) {
         // cgroup v2's one line: "0::path".
         if (!line.starts_with("0::"))
